@@ -1,0 +1,42 @@
+#ifndef CHEATLINES_CHEATLIST_H
+#define CHEATLINES_CHEATLIST_H
+
+#include <cstddef>
+#include <cstdint>
+
+// The longest text a piece of a line can hold, and so any field of it.
+constexpr std::size_t MaxCheatText = 2047;
+
+// The current section of the input cheat list and the last entry taken from
+// it. Numeric fields are 32-bit patterns; an entry that gives no digit for one
+// of them leaves it as the last entry set it.
+struct CheatRecord {
+  char Game[MaxCheatText + 1];   // name of the current section; empty: none
+  std::int32_t Unit;             // 0 for every entry taken
+  std::uint32_t Address;         // field 1
+  std::uint32_t Value;           // field 2
+  std::uint32_t AltValue;        // field 3
+  std::uint32_t Flags;           // field 4
+  char Name[MaxCheatText + 1];   // field 5, the description
+  char Extra[MaxCheatText + 1];  // field 6, or empty
+};
+
+// The one record, shared by the reader, which alone writes it, and the
+// code-line writer. Starts with every field zero or empty.
+extern CheatRecord Cheat;
+
+// Reads Text[0, Length) as the %x conversion of formatted input does: white space, one
+// sign, an optional 0x prefix, then hexadecimal digits, modulo 2^32 and
+// negated after a '-'. Stores the result in *Field only when a digit was
+// found, and returns whether one was.
+bool ReadHex(const char *Text, std::size_t Length, std::uint32_t *Field);
+
+// Classifies one piece of a line of the input cheat list (NUL-terminated,
+// with its line feed if it had one) for the requested game (lower case).
+// A section header makes its name the current section. Returns true when the
+// piece was a complete entry of the current section and that section is
+// GameName; Cheat then holds the entry. Any other piece, an incomplete entry
+// included, leaves Cheat's entry fields unchanged and returns false.
+bool ParseLine(const char *Line, const char *GameName);
+
+#endif

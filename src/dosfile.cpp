@@ -1,0 +1,195 @@
+#include "dosfile.h"
+
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+std::size_t TakeDosPiece(const char *Raw, std::size_t Length, char *Piece,
+                         std::size_t *PieceLength, bool *Ended) {
+  std::size_t In = 0;
+  std::size_t Out = 0;
+  *Ended = false;
+  while (Out < MaxPiece && In < Length) {
+    char C = Raw[In++];
+    if (C == DosCarriageReturn) {
+      // The byte after a carriage return is data, even a CR or a Ctrl-Z.
+      if (In == Length)
+        break;
+      C = Raw[In++];
+    } else if (C == DosEndOfFile) {
+      *Ended = true;
+      break;
+    }
+    Piece[Out++] = C;
+    if (C == '\n')
+      break;
+  }
+  Piece[Out] = '\0';
+  *PieceLength = Out;
+  return In;
+}
+
+std::size_t EncodeDosText(const char *Text, std::size_t Length, char *Out) {
+  char *Start = Out;
+  const char *End = Text + Length;
+  while (Text < End) {
+    const void *Found = std::memchr(Text, '\n', static_cast<std::size_t>(End - Text));
+    const char *Stop = Found ? static_cast<const char *>(Found) : End;
+    std::size_t Run = static_cast<std::size_t>(Stop - Text);
+    std::memcpy(Out, Text, Run);
+    Out += Run;
+    Text = Stop;
+    if (Text < End) {
+      *Out++ = '\r';
+      *Out++ = '\n';
+      Text++;
+    }
+  }
+  return static_cast<std::size_t>(Out - Start);
+}
+
+int OpenDosInput(DosInput *Input, const char *Path) {
+  Input->File = std::fopen(Path, "rb");
+  if (!Input->File)
+    return -1;
+  // Some systems open a directory for reading and fail only at the first
+  // read; refuse it here, before the output is touched.
+  std::error_code Error;
+  if (std::filesystem::is_directory(Path, Error)) {
+    std::fclose(Input->File);
+    Input->File = nullptr;
+    return -1;
+  }
+  Input->Start = 0;
+  Input->End = 0;
+  Input->AtEof = false;
+  Input->Ended = false;
+  Input->Failed = false;
+  Input->Piece[0] = '\0';
+  return 0;
+}
+
+static void RefillDosInput(DosInput *Input) {
+  std::size_t Kept = Input->End - Input->Start;
+  std::memmove(Input->Raw, Input->Raw + Input->Start, Kept);
+  Input->Start = 0;
+  Input->End = Kept;
+  while (Input->End < DosInputBlock) {
+    std::size_t Got = std::fread(Input->Raw + Input->End, 1,
+                                 DosInputBlock - Input->End, Input->File);
+    Input->End += Got;
+    if (Got == 0) {
+      if (std::ferror(Input->File))
+        Input->Failed = true;
+      else
+        Input->AtEof = true;
+      return;
+    }
+  }
+}
+
+std::size_t ReadDosPiece(DosInput *Input) {
+  if (Input->Ended)
+    return 0;
+  if (!Input->AtEof && Input->End - Input->Start < MaxPieceRaw)
+    RefillDosInput(Input);
+  if (Input->Failed) {
+    Input->Ended = true;
+    return 0;
+  }
+  std::size_t Length = 0;
+  bool CtrlZ = false;
+  Input->Start += TakeDosPiece(Input->Raw + Input->Start,
+                               Input->End - Input->Start, Input->Piece, &Length,
+                               &CtrlZ);
+  if (CtrlZ || Length == 0)
+    Input->Ended = true;
+  return Length;
+}
+
+int CloseDosInput(DosInput *Input) {
+  int Result = std::fclose(Input->File) == 0 ? 0 : -1;
+  Input->File = nullptr;
+  return Result;
+}
+
+int OpenDosOutput(DosOutput *Output, const char *Path) {
+  std::error_code Error;
+  // A dangling link counts as existing: removing it would not undo the run.
+  bool Existed = std::filesystem::exists(std::filesystem::symlink_status(Path, Error));
+  std::FILE *File = std::fopen(Path, "a+b");
+  if (!File)
+    return -1;
+  // Our own buffer is the only one, so every failed write shows at once.
+  std::setvbuf(File, nullptr, _IONBF, 0);
+  AttachDosOutput(Output, File);
+  Output->Created = !Existed;
+  Output->Regular = std::filesystem::is_regular_file(Path, Error);
+  if (Output->Regular) {
+    Output->OldSize = std::filesystem::file_size(Path, Error);
+    if (Error)
+      Output->Regular = false;
+  }
+  return 0;
+}
+
+void AttachDosOutput(DosOutput *Output, std::FILE *File) {
+  Output->File = File;
+  Output->Used = 0;
+  Output->Failed = false;
+  Output->Regular = false;
+  Output->Created = false;
+  Output->OldSize = 0;
+}
+
+static int EmptyDosBuffer(DosOutput *Output) {
+  if (Output->Used > 0 && !Output->Failed &&
+      std::fwrite(Output->Buffer, 1, Output->Used, Output->File) != Output->Used)
+    Output->Failed = true;
+  Output->Used = 0;
+  return Output->Failed ? -1 : 0;
+}
+
+int WriteDosText(DosOutput *Output, const char *Text, std::size_t Length) {
+  while (Length > 0 && !Output->Failed) {
+    std::size_t Room = (DosOutputBlock - Output->Used) / 2;
+    if (Room == 0) {
+      EmptyDosBuffer(Output);
+      continue;
+    }
+    std::size_t Take = Length < Room ? Length : Room;
+    Output->Used += EncodeDosText(Text, Take, Output->Buffer + Output->Used);
+    Text += Take;
+    Length -= Take;
+  }
+  return Output->Failed ? -1 : 0;
+}
+
+int FlushDosOutput(DosOutput *Output) {
+  if (EmptyDosBuffer(Output) == 0 && std::fflush(Output->File) != 0)
+    Output->Failed = true;
+  return Output->Failed ? -1 : 0;
+}
+
+int CloseDosOutput(DosOutput *Output) {
+  FlushDosOutput(Output);
+  if (std::fclose(Output->File) != 0)
+    Output->Failed = true;
+  Output->File = nullptr;
+  return Output->Failed ? -1 : 0;
+}
+
+int RestoreDosOutput(const DosOutput *Output, const char *Path) {
+  if (!Output->Regular)
+    return -1;
+  std::error_code Error;
+  if (Output->Created)
+    return std::filesystem::remove(Path, Error) && !Error ? 0 : -1;
+  std::filesystem::resize_file(Path, Output->OldSize, Error);
+  return Error ? -1 : 0;
+}
+
+bool IsSameFile(const char *PathA, const char *PathB) {
+  std::error_code Error;
+  return std::filesystem::equivalent(PathA, PathB, Error) && !Error;
+}
