@@ -11,14 +11,14 @@ constexpr std::size_t MaxCheatText = 2047;
 // it. Numeric fields are 32-bit patterns; an entry that gives no digit for one
 // of them leaves it as the last entry set it.
 struct CheatRecord {
-  char Game[MaxCheatText + 1];   // name of the current section; empty: none
-  std::int32_t Unit;             // 0 for every entry taken
-  std::uint32_t Address;         // field 1
-  std::uint32_t Value;           // field 2
-  std::uint32_t AltValue;        // field 3
-  std::uint32_t Flags;           // field 4
-  char Name[MaxCheatText + 1];   // field 5, the description
-  char Extra[MaxCheatText + 1];  // field 6, or empty
+  char Game[MaxCheatText + 1];  // name of the current section; empty: none
+  std::int32_t Unit;            // 0 for every entry taken
+  std::uint32_t Address;        // field 1
+  std::uint32_t Value;          // field 2
+  std::uint32_t AltValue;       // field 3
+  std::uint32_t Flags;          // field 4
+  char Name[MaxCheatText + 1];  // field 5, the description
+  char Extra[MaxCheatText + 1]; // field 6, or empty
 };
 
 // The one record, shared by the reader, which alone writes it, and the

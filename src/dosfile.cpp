@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
-std::size_t TakeDosPiece(const char *Raw, std::size_t Length, char *Piece,
-                         std::size_t *PieceLength, bool *Ended) {
+std::size_t TakeDosPiece(const char *Raw, std::size_t Length, char *Piece, std::size_t *PieceLength,
+                         bool *Ended) {
   std::size_t In = 0;
   std::size_t Out = 0;
   *Ended = false;
@@ -75,8 +75,8 @@ static void RefillDosInput(DosInput *Input) {
   Input->Start = 0;
   Input->End = Kept;
   while (Input->End < DosInputBlock) {
-    std::size_t Got = std::fread(Input->Raw + Input->End, 1,
-                                 DosInputBlock - Input->End, Input->File);
+    std::size_t Got =
+        std::fread(Input->Raw + Input->End, 1, DosInputBlock - Input->End, Input->File);
     Input->End += Got;
     if (Got == 0) {
       if (std::ferror(Input->File))
@@ -99,9 +99,8 @@ std::size_t ReadDosPiece(DosInput *Input) {
   }
   std::size_t Length = 0;
   bool CtrlZ = false;
-  Input->Start += TakeDosPiece(Input->Raw + Input->Start,
-                               Input->End - Input->Start, Input->Piece, &Length,
-                               &CtrlZ);
+  Input->Start += TakeDosPiece(Input->Raw + Input->Start, Input->End - Input->Start, Input->Piece,
+                               &Length, &CtrlZ);
   if (CtrlZ || Length == 0)
     Input->Ended = true;
   return Length;

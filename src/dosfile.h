@@ -25,8 +25,8 @@ constexpr std::size_t MaxPieceRaw = 2 * MaxPiece;
 // MaxPieceRaw unless Raw holds the whole rest of the file. Returns the number
 // of raw bytes consumed; *PieceLength gets the piece's length (0 only at the
 // end of the input) and *Ended is set when the piece stopped at a Ctrl-Z.
-std::size_t TakeDosPiece(const char *Raw, std::size_t Length, char *Piece,
-                         std::size_t *PieceLength, bool *Ended);
+std::size_t TakeDosPiece(const char *Raw, std::size_t Length, char *Piece, std::size_t *PieceLength,
+                         bool *Ended);
 
 // Copies Text[0, Length) to Out, storing each line feed as CR LF. Out must
 // hold 2 * Length bytes. Returns the number of bytes stored.
@@ -39,11 +39,11 @@ constexpr std::size_t DosInputBlock = 1 << 18;
 struct DosInput {
   std::FILE *File;
   char Raw[DosInputBlock];
-  std::size_t Start;  // first unconsumed byte of Raw
-  std::size_t End;    // one past the last byte read into Raw
-  bool AtEof;         // the file has no bytes beyond Raw[End)
-  bool Ended;         // a Ctrl-Z or the end of the file was reached
-  bool Failed;        // a read failed; the input is incomplete
+  std::size_t Start; // first unconsumed byte of Raw
+  std::size_t End;   // one past the last byte read into Raw
+  bool AtEof;        // the file has no bytes beyond Raw[End)
+  bool Ended;        // a Ctrl-Z or the end of the file was reached
+  bool Failed;       // a read failed; the input is incomplete
   char Piece[MaxPiece + 1];
 };
 

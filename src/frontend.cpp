@@ -25,8 +25,7 @@ bool SameNameIgnoringCase(const char *A, const char *B) {
   return false;
 }
 
-int ConvertCheats(DosInput *Input, DosOutput *Output, const char *GameName,
-                  std::int64_t *Count) {
+int ConvertCheats(DosInput *Input, DosOutput *Output, const char *GameName, std::int64_t *Count) {
   std::int64_t Added = 0;
   while (!Output->Failed && ReadDosPiece(Input) > 0)
     if (ParseLine(Input->Piece, GameName))

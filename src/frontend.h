@@ -31,7 +31,6 @@ bool SameNameIgnoringCase(const char *A, const char *B);
 // code lines on Output and adds their number to *Count; closes the block with
 // an empty line when any was written. Returns ConvertDone, or the first
 // failure: ConvertReadFailed or ConvertWriteFailed. Does not flush Output.
-int ConvertCheats(DosInput *Input, DosOutput *Output, const char *GameName,
-                  std::int64_t *Count);
+int ConvertCheats(DosInput *Input, DosOutput *Output, const char *GameName, std::int64_t *Count);
 
 #endif

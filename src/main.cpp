@@ -40,8 +40,8 @@ int main(int argc, char **argv) {
   }
 
   Cheat.Game[0] = '\0';
-  std::printf("\nAdding cheats for game '%s' in '%s' into '%s' .... ", GameName,
-              CheatFileIn, CheatFileOut);
+  std::printf("\nAdding cheats for game '%s' in '%s' into '%s' .... ", GameName, CheatFileIn,
+              CheatFileOut);
   std::fflush(stdout);
 
   std::int64_t Count = 0;
