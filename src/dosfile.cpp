@@ -106,6 +106,13 @@ std::size_t ReadDosPiece(DosInput *Input) {
   return Length;
 }
 
+std::size_t ReadDosHeader(DosInput *Input) {
+  std::size_t Length;
+  while ((Length = ReadDosPiece(Input)) > 0 && Input->Piece[0] != '[')
+    ;
+  return Length;
+}
+
 int CloseDosInput(DosInput *Input) {
   int Result = std::fclose(Input->File) == 0 ? 0 : -1;
   Input->File = nullptr;

@@ -56,6 +56,11 @@ int OpenDosInput(DosInput *Input, const char *Path);
 // Input->Failed.
 std::size_t ReadDosPiece(DosInput *Input);
 
+// Skips every piece that does not begin with '[' and reads the next one that
+// does, as ReadDosPiece would have handed it out; returns its length, or 0 at
+// the end of the input or after a read error.
+std::size_t ReadDosHeader(DosInput *Input);
+
 // Closes the input; returns 0, or -1 when closing reported an error.
 int CloseDosInput(DosInput *Input);
 

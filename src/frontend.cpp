@@ -1,6 +1,7 @@
 #include "frontend.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "cheatlist.h"
 #include "codeline.h"
@@ -27,9 +28,14 @@ bool SameNameIgnoringCase(const char *A, const char *B) {
 
 int ConvertCheats(DosInput *Input, DosOutput *Output, const char *GameName, std::int64_t *Count) {
   std::int64_t Added = 0;
-  while (!Output->Failed && ReadDosPiece(Input) > 0)
+  while (!Output->Failed) {
+    // Outside the requested game's sections only a header can change anything.
+    bool Foreign = std::strcmp(Cheat.Game, GameName) != 0;
+    if ((Foreign ? ReadDosHeader(Input) : ReadDosPiece(Input)) == 0)
+      break;
     if (ParseLine(Input->Piece, GameName))
       Added += AddCheat(Output, GameName, Cheat);
+  }
   if (Added > 0)
     WriteDosText(Output, "\n", 1);
   *Count += Added;

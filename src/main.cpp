@@ -11,7 +11,7 @@ static DosOutput Output;
 
 int main(int argc, char **argv) {
   static char None[] = "";
-  const char *ProgramName = argc > 0 && argv[0] ? argv[0] : "cheatlines";
+  const char *ProgramName = argc > 0 && argv[0] && *argv[0] ? argv[0] : "cheatlines";
   const char *CheatFileIn = argc >= 2 ? argv[1] : None;
   const char *CheatFileOut = argc >= 3 ? argv[2] : None;
   char *GameName = argc >= 4 ? argv[3] : None;
