@@ -29,6 +29,58 @@ std::size_t TakeDosPiece(const char *Raw, std::size_t Length, char *Piece, std::
   return In;
 }
 
+namespace {
+
+// The last line feed in Text[0, Length), or null. Lines are short, so the
+// backward walk is too.
+const char *FindLastLineFeed(const char *Text, std::size_t Length) {
+  for (const char *At = Text + Length; At > Text;)
+    if (*--At == '\n')
+      return At;
+  return nullptr;
+}
+
+// Skips whole lines in Raw[From, To), each at most MaxPiece raw bytes and so
+// one piece however many carriage returns it holds. Returns where it stopped:
+// To, or the start of a line that is longer or does not end before To.
+std::size_t SkipShortLines(const char *Raw, std::size_t From, std::size_t To) {
+  while (From < To) {
+    std::size_t Window = To - From < MaxPiece ? To - From : MaxPiece;
+    const char *LineFeed = FindLastLineFeed(Raw + From, Window);
+    if (!LineFeed)
+      break;
+    From = static_cast<std::size_t>(LineFeed - Raw) + 1;
+  }
+  return From;
+}
+
+} // namespace
+
+std::size_t SkipDosLines(const char *Raw, std::size_t Length) {
+  // Every raw line feed is a decoded one, so where all lines are short the
+  // pieces start at 0 and after each line feed; a header is such a start
+  // followed by '[', or by a carriage return (dropped) and '['.
+  std::size_t Target = Length;
+  for (std::size_t Search = 0; Search < Length;) {
+    const void *Found = std::memchr(Raw + Search, '[', Length - Search);
+    if (!Found)
+      break;
+    std::size_t Bracket = static_cast<std::size_t>(static_cast<const char *>(Found) - Raw);
+    std::size_t Start =
+        Bracket > 0 && Raw[Bracket - 1] == DosCarriageReturn ? Bracket - 1 : Bracket;
+    if (Start == 0 || Raw[Start - 1] == '\n') {
+      Target = Start;
+      break;
+    }
+    Search = Bracket + 1;
+  }
+  // A Ctrl-Z may end the input, or be data after a carriage return: the
+  // plain reader decides.
+  if (const void *CtrlZ = std::memchr(Raw, DosEndOfFile, Target))
+    Target = static_cast<std::size_t>(static_cast<const char *>(CtrlZ) - Raw);
+  return SkipShortLines(Raw, 0, Target);
+}
+
 std::size_t EncodeDosText(const char *Text, std::size_t Length, char *Out) {
   char *Start = Out;
   const char *End = Text + Length;
@@ -107,10 +159,14 @@ std::size_t ReadDosPiece(DosInput *Input) {
 }
 
 std::size_t ReadDosHeader(DosInput *Input) {
-  std::size_t Length;
-  while ((Length = ReadDosPiece(Input)) > 0 && Input->Piece[0] != '[')
-    ;
-  return Length;
+  for (;;) {
+    if (Input->Ended)
+      return 0;
+    Input->Start += SkipDosLines(Input->Raw + Input->Start, Input->End - Input->Start);
+    std::size_t Length = ReadDosPiece(Input);
+    if (Length == 0 || Input->Piece[0] == '[')
+      return Length;
+  }
 }
 
 int CloseDosInput(DosInput *Input) {

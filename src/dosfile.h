@@ -28,6 +28,13 @@ constexpr std::size_t MaxPieceRaw = 2 * MaxPiece;
 std::size_t TakeDosPiece(const char *Raw, std::size_t Length, char *Piece, std::size_t *PieceLength,
                          bool *Ended);
 
+// Finds how far the raw bytes Raw[0, Length), which begin at the start of a
+// piece, can be skipped without decoding them: past whole lines of at most
+// MaxPiece raw bytes that hold no Ctrl-Z and do not begin with '[' once
+// decoded. Returns the offset of the first piece not skipped; the pieces
+// before it are exactly those that TakeDosPiece would have handed out there.
+std::size_t SkipDosLines(const char *Raw, std::size_t Length);
+
 // Copies Text[0, Length) to Out, storing each line feed as CR LF. Out must
 // hold 2 * Length bytes. Returns the number of bytes stored.
 std::size_t EncodeDosText(const char *Text, std::size_t Length, char *Out);
