@@ -24,5 +24,14 @@ demo: build
 install: build
 	cmake --install $(BUILD)
 
+# Figures only, never a verdict; see the README's Benchmarks section.
+.PHONY: bench
+BENCH_BUILD ?= build-bench
+bench:
+	@tools/install-deps libbenchmark-dev || echo "bench: without libbenchmark-dev the micro-benchmarks are skipped"
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DCHEATLINES_TESTS=OFF
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	bench/run $(BENCH_BUILD)
+
 clean:
 	rm -rf $(BUILD)

@@ -1,0 +1,23 @@
+// cheatgen SIZE GAME PERCENT [SEED]: writes a made-up input cheat list of at
+// least SIZE bytes to standard output, PERCENT of its sections for GAME.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "listgen.h"
+
+int main(int argc, char **argv) {
+  char *End = nullptr;
+  unsigned long long Size = argc >= 4 ? std::strtoull(argv[1], &End, 10) : 0;
+  double Percent = argc >= 4 ? std::strtod(argv[3], nullptr) : -1;
+  unsigned long long Seed = argc >= 5 ? std::strtoull(argv[4], nullptr, 10) : 1;
+  if (Size == 0 || *End != '\0' || Percent < 0 || Percent > 100 || std::strlen(argv[2]) == 0 ||
+      std::strlen(argv[2]) > 64) {
+    std::fprintf(stderr, "usage: cheatgen SIZE GAME PERCENT [SEED]\n");
+    return 2;
+  }
+  static char Buffer[1 << 20];
+  std::setvbuf(stdout, Buffer, _IOFBF, sizeof Buffer);
+  GenerateCheatList(stdout, Size, argv[2], Percent / 100, Seed);
+  return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+}
