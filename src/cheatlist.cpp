@@ -31,18 +31,37 @@ bool NextField(const char **Cursor, char Delimiter, CheatField *Field) {
   return true;
 }
 
+struct CharTable {
+  signed char Hex[256]; // digit value, or -1
+  bool Space[256];      // white space to formatted input
+};
+
+constexpr CharTable MakeCharTable() {
+  CharTable Table{};
+  for (int C = 0; C < 256; C++)
+    Table.Hex[C] = -1;
+  for (int C = 0; C < 10; C++)
+    Table.Hex['0' + C] = static_cast<signed char>(C);
+  for (int C = 0; C < 6; C++) {
+    Table.Hex['a' + C] = static_cast<signed char>(10 + C);
+    Table.Hex['A' + C] = static_cast<signed char>(10 + C);
+  }
+  constexpr char Spaces[] = " \t\n\v\f\r";
+  for (std::size_t I = 0; I + 1 < sizeof Spaces; I++)
+    Table.Space[static_cast<unsigned char>(Spaces[I])] = true;
+  return Table;
+}
+
+// Lookups instead of comparisons: the digits of a cheat list are random
+// enough to defeat branch prediction.
+constexpr CharTable Chars = MakeCharTable();
+
 int HexDigit(char C) {
-  if (C >= '0' && C <= '9')
-    return C - '0';
-  if (C >= 'a' && C <= 'f')
-    return C - 'a' + 10;
-  if (C >= 'A' && C <= 'F')
-    return C - 'A' + 10;
-  return -1;
+  return Chars.Hex[static_cast<unsigned char>(C)];
 }
 
 bool IsFormatSpace(char C) {
-  return C == ' ' || (C >= '\t' && C <= '\r');
+  return Chars.Space[static_cast<unsigned char>(C)];
 }
 
 // Copies a description field; a line end, which can only close the line,

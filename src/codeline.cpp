@@ -1,5 +1,6 @@
 #include "codeline.h"
 
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -31,17 +32,12 @@ char *PutDecimal(char *Out, std::int32_t Value, int Width) {
 // Writes Value in upper-case hexadecimal with at least Width digits, as %X
 // and %02X do.
 char *PutHex(char *Out, std::uint32_t Value, int Width) {
-  char Digits[8];
-  int Count = 0;
-  do {
-    Digits[Count++] = UpperHex[Value & 0xF];
-    Value >>= 4;
-  } while (Value != 0);
-  for (; Width > Count; Width--)
-    *Out++ = '0';
-  while (Count > 0)
-    *Out++ = Digits[--Count];
-  return Out;
+  int Count = (std::bit_width(Value) + 3) / 4;
+  if (Count < Width)
+    Count = Width;
+  for (int Digit = Count - 1; Digit >= 0; Digit--, Value >>= 4)
+    Out[Digit] = UpperHex[Value & 0xF];
+  return Out + Count;
 }
 
 } // namespace
@@ -68,47 +64,57 @@ int GetType(const CheatRecord &Record) {
 int AddCheat(DosOutput *Output, const char *GameName, const CheatRecord &Record) {
   int Count = static_cast<int>(Record.Flags & FlagByteCount) + 1;
   std::uint32_t Data = GetData(Record);
-  int Type = GetType(Record);
   std::size_t GameLength = std::strlen(GameName);
   std::size_t NameLength = std::strlen(Record.Name);
   std::size_t ExtraLength = std::strlen(Record.Extra);
 
-  // The texts are written as they are: only the numbers are formatted.
+  char Unit[16];
+  std::size_t UnitLength = static_cast<std::size_t>(PutDecimal(Unit, Record.Unit, 1) - Unit);
+  char Types[2][8];
+  std::size_t TypeLengths[2];
+  for (int Later = 0; Later < 2; Later++)
+    TypeLengths[Later] = static_cast<std::size_t>(
+        PutDecimal(Types[Later], GetType(Record) + 500 * Later, 3) - Types[Later]);
+
+  // The texts go out as they are; only the numbers are formatted. A game
+  // name that matched a section fits in the line; a longer one goes apart.
+  char Line[MaxCheatText + sizeof Unit + sizeof Types[0] + sizeof Record.Name +
+            sizeof Record.Extra + 32];
+  bool GameApart = GameLength > MaxCheatText;
   for (int Place = 1; Place <= Count; Place++) {
     std::uint32_t Address = Record.Address + static_cast<std::uint32_t>(Place - 1);
     std::uint32_t Byte = Data >> (8 * (Count - Place)) & 0xFF;
-    char Fields[64];
-    char *At = Fields;
+    int Later = Place > 1;
+    char *At = Line;
+    if (GameApart)
+      WriteDosText(Output, GameName, GameLength);
+    else
+      At = static_cast<char *>(std::memcpy(At, GameName, GameLength)) + GameLength;
     *At++ = ':';
-    At = PutDecimal(At, Record.Unit, 1);
+    At = static_cast<char *>(std::memcpy(At, Unit, UnitLength)) + UnitLength;
     *At++ = ':';
     At = PutHex(At, Address, 1);
     *At++ = ':';
     At = PutHex(At, Byte, 2);
     *At++ = ':';
-    At = PutDecimal(At, Place == 1 ? Type : Type + 500, 3);
+    At =
+        static_cast<char *>(std::memcpy(At, Types[Later], TypeLengths[Later])) + TypeLengths[Later];
     *At++ = ':';
-    WriteDosText(Output, GameName, GameLength);
-    WriteDosText(Output, Fields, static_cast<std::size_t>(At - Fields));
-    WriteDosText(Output, Record.Name, NameLength);
-
-    At = Fields;
+    At = static_cast<char *>(std::memcpy(At, Record.Name, NameLength)) + NameLength;
     if (Count > 1) {
       *At++ = ' ';
       *At++ = '(';
-      At = PutDecimal(At, Place, 1);
+      *At++ = static_cast<char>('0' + Place);
       *At++ = '/';
-      At = PutDecimal(At, Count, 1);
+      *At++ = static_cast<char>('0' + Count);
       *At++ = ')';
     }
     if (ExtraLength > 0) {
       *At++ = ':';
-      WriteDosText(Output, Fields, static_cast<std::size_t>(At - Fields));
-      WriteDosText(Output, Record.Extra, ExtraLength);
-      At = Fields;
+      At = static_cast<char *>(std::memcpy(At, Record.Extra, ExtraLength)) + ExtraLength;
     }
     *At++ = '\n';
-    WriteDosText(Output, Fields, static_cast<std::size_t>(At - Fields));
+    WriteDosText(Output, Line, static_cast<std::size_t>(At - Line));
   }
   return Count;
 }

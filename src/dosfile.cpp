@@ -6,6 +6,22 @@
 
 std::size_t TakeDosPiece(const char *Raw, std::size_t Length, char *Piece, std::size_t *PieceLength,
                          bool *Ended) {
+  // Most lines are short, without Ctrl-Z, and hold at most the carriage
+  // return of their CR LF: copy those whole.
+  if (const void *Found = std::memchr(Raw, '\n', Length < MaxPiece ? Length : MaxPiece)) {
+    std::size_t Text = static_cast<std::size_t>(static_cast<const char *>(Found) - Raw);
+    const void *Cr = std::memchr(Raw, DosCarriageReturn, Text);
+    std::size_t Kept = Cr ? static_cast<std::size_t>(static_cast<const char *>(Cr) - Raw) : Text;
+    if ((Kept == Text || Kept + 1 == Text) && !std::memchr(Raw, DosEndOfFile, Kept)) {
+      std::memcpy(Piece, Raw, Kept);
+      Piece[Kept] = '\n';
+      Piece[Kept + 1] = '\0';
+      *PieceLength = Kept + 1;
+      *Ended = false;
+      return Text + 1;
+    }
+  }
+
   std::size_t In = 0;
   std::size_t Out = 0;
   *Ended = false;
