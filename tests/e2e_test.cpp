@@ -270,8 +270,8 @@ Result RunBinary(const Row &R, const std::string &Folder) {
     if (Null < 0 || dup2(Null, 0) < 0 || dup2(OutPipe[1], 1) < 0 || dup2(ErrPipe[1], 2) < 0 ||
         chdir(Folder.c_str()) != 0)
       _exit(126);
-    close(OutPipe[0]);
-    close(ErrPipe[0]);
+    for (int Fd : {Null, OutPipe[0], OutPipe[1], ErrPipe[0], ErrPipe[1]})
+      close(Fd);
     execve(Binary.c_str(), Argv.data(), environ);
     std::fprintf(stderr, "execve %s: %s\n", Binary.c_str(), std::strerror(errno));
     _exit(127);
@@ -287,7 +287,13 @@ Result RunBinary(const Row &R, const std::string &Folder) {
   pollfd Fds[2] = {{OutPipe[0], POLLIN, 0}, {ErrPipe[0], POLLIN, 0}};
   std::string *Sinks[2] = {&Got.Out, &Got.Err};
   int Open = 2;
-  while (Open > 0 && poll(Fds, 2, -1) >= 0) {
+  while (Open > 0) {
+    if (poll(Fds, 2, -1) < 0) {
+      if (errno == EINTR)
+        continue;
+      ADD_FAILURE() << "poll: " << std::strerror(errno);
+      break;
+    }
     for (int I = 0; I < 2; I++) {
       if (Fds[I].fd < 0 || Fds[I].revents == 0)
         continue;
@@ -310,42 +316,43 @@ Result RunBinary(const Row &R, const std::string &Folder) {
   return Got;
 }
 
-struct Cheatlines : testing::TestWithParam<Row> {};
-
-TEST_P(Cheatlines, Run) {
-  const Row &R = GetParam();
-  std::string Template =
-      (std::filesystem::temp_directory_path() / "cheatlines-e2e-XXXXXX").string();
-  ASSERT_NE(mkdtemp(Template.data()), nullptr) << std::strerror(errno);
-  const std::string Folder = Template;
-  const std::filesystem::path Here = std::filesystem::current_path();
-  std::filesystem::current_path(Folder);
-
+// Sets the row's files up in the current folder, Folder, runs the binary
+// there and compares everything the run can change.
+void CheckRow(const Row &R, const std::string &Folder) {
   if (R.Input) {
     ASSERT_TRUE(WriteFile(R.InPath, *R.Input));
   }
   if (R.OldOutput) {
     ASSERT_TRUE(WriteFile(R.OutPath, *R.OldOutput));
   }
-  if (R.SetUp)
+  if (R.SetUp) {
     R.SetUp();
-
-  if (!HasFatalFailure()) {
-    Result Got = RunBinary(R, Folder);
-    EXPECT_EQ(Got.Status, R.Status);
-    ExpectBytes("console text", R.Console, Got.Out);
-    ExpectBytes("standard error", "", Got.Err);
-    if (R.Input)
-      ExpectBytes("input file", *R.Input, ReadFile(R.InPath).value_or("(missing)"));
-    struct stat Info;
-    if (!R.Output)
-      EXPECT_NE(lstat(R.OutPath.c_str(), &Info), 0) << R.OutPath << " must not exist";
-    else if (std::optional<std::string> Bytes = ReadFile(R.OutPath))
-      ExpectBytes("output file", *R.Output, *Bytes);
-    else
-      ADD_FAILURE() << R.OutPath << " is missing";
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
   }
 
+  Result Got = RunBinary(R, Folder);
+  EXPECT_EQ(Got.Status, R.Status);
+  ExpectBytes("console text", R.Console, Got.Out);
+  ExpectBytes("standard error", "", Got.Err);
+  if (R.Input)
+    ExpectBytes("input file", *R.Input, ReadFile(R.InPath).value_or("(missing)"));
+  struct stat Info;
+  if (!R.Output)
+    EXPECT_NE(lstat(R.OutPath.c_str(), &Info), 0) << R.OutPath << " must not exist";
+  else if (std::optional<std::string> Bytes = ReadFile(R.OutPath))
+    ExpectBytes("output file", *R.Output, *Bytes);
+  else
+    ADD_FAILURE() << R.OutPath << " is missing";
+}
+
+struct Cheatlines : testing::TestWithParam<Row> {};
+
+TEST_P(Cheatlines, Run) {
+  std::string Folder = (std::filesystem::temp_directory_path() / "cheatlines-e2e-XXXXXX").string();
+  ASSERT_NE(mkdtemp(Folder.data()), nullptr) << std::strerror(errno);
+  const std::filesystem::path Here = std::filesystem::current_path();
+  std::filesystem::current_path(Folder);
+  CheckRow(GetParam(), Folder);
   std::filesystem::current_path(Here);
   std::error_code Error;
   std::filesystem::remove_all(Folder, Error);
