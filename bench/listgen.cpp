@@ -57,6 +57,13 @@ char *PutHex(char *At, std::uint64_t Value, unsigned Digits, bool Lower) {
   return At;
 }
 
+// Draws the width before the value, in that order on every compiler.
+char *PutRandomHex(ListWriter *Writer, char *At, unsigned MinDigits, unsigned MaxDigits,
+                   bool Lower) {
+  unsigned Digits = MinDigits + PickBelow(Writer, MaxDigits - MinDigits + 1);
+  return PutHex(At, NextRandom(Writer), Digits, Lower);
+}
+
 void EndLine(ListWriter *Writer, char *Line, char *At) {
   At = PutText(At, "\r\n");
   std::size_t Length = static_cast<std::size_t>(At - Line);
@@ -95,11 +102,11 @@ void PutEntry(ListWriter *Writer) {
 
   char *At = PutText(Line, PickWord(Writer, Keys));
   *At++ = '=';
-  At = PutHex(At, NextRandom(Writer), 4 + PickBelow(Writer, 5), Lower);
+  At = PutRandomHex(Writer, At, 4, 8, Lower);
   *At++ = ':';
-  At = PutHex(At, NextRandom(Writer), 1 + PickBelow(Writer, 2 * Bytes), Lower);
+  At = PutRandomHex(Writer, At, 1, 2 * Bytes, Lower);
   *At++ = ':';
-  At = PickChance(Writer, 70) ? PutText(At, "00") : PutHex(At, NextRandom(Writer), 2, Lower);
+  At = PickChance(Writer, 70) ? PutText(At, "00") : PutRandomHex(Writer, At, 2, 2, Lower);
   *At++ = ':';
   At = PutHex(At, Flags, (Flags > 0xF ? 2 : 1) + (PickChance(Writer, 20) ? 1 : 0), Lower);
   *At++ = ':';
