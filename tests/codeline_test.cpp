@@ -1,0 +1,198 @@
+#include "codeline.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+CheatRecord MakeRecord(std::uint32_t Address, std::uint32_t Value, std::uint32_t AltValue,
+                       std::uint32_t Flags, const std::string &Name, const std::string &Extra,
+                       std::int32_t Unit = 0) {
+  CheatRecord Record{};
+  std::strcpy(Record.Game, "game1");
+  Record.Unit = Unit;
+  Record.Address = Address;
+  Record.Value = Value;
+  Record.AltValue = AltValue;
+  Record.Flags = Flags;
+  std::memcpy(Record.Name, Name.c_str(), Name.size() + 1);
+  std::memcpy(Record.Extra, Extra.c_str(), Extra.size() + 1);
+  return Record;
+}
+
+// Runs AddCheat on a memory stream; returns the bytes written and stores the
+// number of lines AddCheat reported in *Lines.
+std::string WriteCheat(const char *GameName, const CheatRecord &Record, int *Lines) {
+  char *Buffer = nullptr;
+  std::size_t Size = 0;
+  std::FILE *File = open_memstream(&Buffer, &Size);
+  EXPECT_NE(File, nullptr);
+  auto Output = std::make_unique<DosOutput>();
+  AttachDosOutput(Output.get(), File);
+  *Lines = AddCheat(Output.get(), GameName, Record);
+  EXPECT_FALSE(Output->Failed);
+  EXPECT_EQ(CloseDosOutput(Output.get()), 0);
+  std::string Result(Buffer, Size);
+  std::free(Buffer);
+  return Result;
+}
+
+int CountCrLf(const std::string &Text) {
+  int Count = 0;
+  for (std::size_t At = Text.find("\r\n"); At != std::string::npos; At = Text.find("\r\n", At + 2))
+    Count++;
+  return Count;
+}
+
+// Every combination of the bits 2, 3 and 4 with a zero and a non-zero Value.
+TEST(GetDataAndType, FollowTheFlagBits) {
+  struct Row {
+    std::uint32_t Flags;
+    std::uint32_t Value;
+    std::uint32_t Data;
+    int Type;
+  };
+  const std::uint32_t Alt = 0x7F;
+  const Row Rows[] = {
+      {0x00, 0x05, 0x05, 0},   {0x00, 0x00, 0x00, 0},   {0x08, 0x05, 0x05, 1},
+      {0x08, 0x00, 0x00, 1},   {0x04, 0x05, 0x05, 20},  {0x04, 0x00, Alt, 40},
+      {0x0C, 0x05, 0x05, 21},  {0x0C, 0x00, Alt, 41},   {0x10, 0x05, 0x00, 998},
+      {0x10, 0x00, 0x00, 998}, {0x18, 0x05, 0x00, 998}, {0x18, 0x00, 0x00, 998},
+      {0x14, 0x05, 0x00, 998}, {0x14, 0x00, 0x00, 998}, {0x1C, 0x05, 0x00, 998},
+      {0x1C, 0x00, 0x00, 998},
+  };
+  // The byte count and the bits above 4 change neither result.
+  const std::uint32_t Others[] = {0x00, 0x01, 0x02, 0x03, 0x20, 0xFFFFFFE0, 0xFFFFFFE3};
+  for (const Row &R : Rows) {
+    for (std::uint32_t Other : Others) {
+      std::uint32_t Flags = R.Flags | Other;
+      SCOPED_TRACE(::testing::Message() << std::hex << "Flags 0x" << Flags << " Value 0x"
+                                        << R.Value);
+      CheatRecord Record = MakeRecord(0x1F00, R.Value, Alt, Flags, "x", "");
+      EXPECT_EQ(GetData(Record), R.Data);
+      EXPECT_EQ(GetType(Record), R.Type);
+    }
+  }
+}
+
+TEST(GetData, ValueAndAltValueWhole) {
+  EXPECT_EQ(GetData(MakeRecord(0, 0xA1B2C3D4, 0x11, 0x03, "", "")), 0xA1B2C3D4u);
+  EXPECT_EQ(GetData(MakeRecord(0, 0, 0xFFFFFFFF, 0x07, "", "")), 0xFFFFFFFFu);
+  EXPECT_EQ(GetData(MakeRecord(0, 0xA1B2C3D4, 0x11, 0x07, "", "")), 0xA1B2C3D4u);
+}
+
+TEST(AddCheat, WritesCodeLines) {
+  struct Row {
+    const char *Name;
+    CheatRecord Record;
+    std::string Expected;
+  };
+  const Row Rows[] = {
+      {"four bytes, most significant first", MakeRecord(0x1F00, 0xA1B2C3D4, 0, 0x03, "Max money", ""),
+       "game1:0:1F00:A1:000:Max money (1/4)\r\n"
+       "game1:0:1F01:B2:500:Max money (2/4)\r\n"
+       "game1:0:1F02:C3:500:Max money (3/4)\r\n"
+       "game1:0:1F03:D4:500:Max money (4/4)\r\n"},
+      {"one byte with extra", MakeRecord(0x1F00, 5, 0, 0x0C, "Max money", "note"),
+       "game1:0:1F00:05:021:Max money:note\r\n"},
+      {"one byte writes only the lowest byte", MakeRecord(0x10, 0x1FF, 0, 0x00, "D", ""),
+       "game1:0:10:FF:000:D\r\n"},
+      {"two bytes", MakeRecord(0x10, 0x1234, 0, 0x01, "D", ""),
+       "game1:0:10:12:000:D (1/2)\r\ngame1:0:11:34:500:D (2/2)\r\n"},
+      {"three bytes of a larger value", MakeRecord(0x10, 0xAABBCCDD, 0, 0x02, "D", ""),
+       "game1:0:10:BB:000:D (1/3)\r\ngame1:0:11:CC:500:D (2/3)\r\ngame1:0:12:DD:500:D (3/3)\r\n"},
+      {"two bytes of a larger value", MakeRecord(0x10, 0xAABBCCDD, 0, 0x01, "D", ""),
+       "game1:0:10:CC:000:D (1/2)\r\ngame1:0:11:DD:500:D (2/2)\r\n"},
+      {"address wraps past FFFFFFFF", MakeRecord(0xFFFFFFFE, 0x01020304, 0, 0x03, "W", ""),
+       "game1:0:FFFFFFFE:01:000:W (1/4)\r\n"
+       "game1:0:FFFFFFFF:02:500:W (2/4)\r\n"
+       "game1:0:0:03:500:W (3/4)\r\n"
+       "game1:0:1:04:500:W (4/4)\r\n"},
+      {"address 0", MakeRecord(0, 0, 0, 0x00, "Z", ""), "game1:0:0:00:000:Z\r\n"},
+      {"address without leading zeros", MakeRecord(0x0ABC, 0x0A, 0, 0x00, "Z", ""),
+       "game1:0:ABC:0A:000:Z\r\n"},
+      {"type 001 and 501", MakeRecord(0x20, 0xBEEF, 0, 0x09, "T", ""),
+       "game1:0:20:BE:001:T (1/2)\r\ngame1:0:21:EF:501:T (2/2)\r\n"},
+      {"type 020 and 520", MakeRecord(0x20, 0xBEEF, 0x1111, 0x05, "T", ""),
+       "game1:0:20:BE:020:T (1/2)\r\ngame1:0:21:EF:520:T (2/2)\r\n"},
+      {"type 021 and 521", MakeRecord(0x20, 0xBEEF, 0x1111, 0x0D, "T", ""),
+       "game1:0:20:BE:021:T (1/2)\r\ngame1:0:21:EF:521:T (2/2)\r\n"},
+      {"type 040 and 540 write AltValue", MakeRecord(0x20, 0, 0x7F80, 0x05, "T", ""),
+       "game1:0:20:7F:040:T (1/2)\r\ngame1:0:21:80:540:T (2/2)\r\n"},
+      {"type 041 and 541", MakeRecord(0x20, 0, 0x7F80, 0x0D, "T", ""),
+       "game1:0:20:7F:041:T (1/2)\r\ngame1:0:21:80:541:T (2/2)\r\n"},
+      {"type 998 and 1498 write zeroes", MakeRecord(0x20, 0xFFFF, 0xFFFF, 0x1D, "T", ""),
+       "game1:0:20:00:998:T (1/2)\r\ngame1:0:21:00:1498:T (2/2)\r\n"},
+      {"empty name", MakeRecord(0x10, 0x12, 0, 0x00, "", ""), "game1:0:10:12:000:\r\n"},
+      {"empty name, two bytes", MakeRecord(0x10, 0x1234, 0, 0x01, "", ""),
+       "game1:0:10:12:000: (1/2)\r\ngame1:0:11:34:500: (2/2)\r\n"},
+      {"empty name with extra", MakeRecord(0x10, 0x12, 0, 0x00, "", "x"),
+       "game1:0:10:12:000::x\r\n"},
+      {"extra of white space is written", MakeRecord(0x10, 0x1234, 0, 0x01, "D", " "),
+       "game1:0:10:12:000:D (1/2): \r\ngame1:0:11:34:500:D (2/2): \r\n"},
+      {"extra of a tab", MakeRecord(0x10, 0x12, 0, 0x00, "D", "\t"), "game1:0:10:12:000:D:\t\r\n"},
+      {"'%' in name and extra", MakeRecord(0x10, 0x1234, 0, 0x01, "100% %s %d %n", "%x%%"),
+       "game1:0:10:12:000:100% %s %d %n (1/2):%x%%\r\n"
+       "game1:0:11:34:500:100% %s %d %n (2/2):%x%%\r\n"},
+      {"CR in the texts written unchanged", MakeRecord(0x10, 0x12, 0, 0x00, "a\rb", "c\r"),
+       "game1:0:10:12:000:a\rb:c\r\r\n"},
+      {"colons in the texts", MakeRecord(0x10, 0x12, 0, 0x00, "a:b", "c:d"),
+       "game1:0:10:12:000:a:b:c:d\r\n"},
+      {"negative unit", MakeRecord(0x10, 0x12, 0, 0x00, "D", "", -5), "game1:-5:10:12:000:D\r\n"},
+      {"lowest unit", MakeRecord(0x10, 0x12, 0, 0x00, "D", "", INT32_MIN),
+       "game1:-2147483648:10:12:000:D\r\n"},
+      {"largest unit", MakeRecord(0x10, 0x12, 0, 0x00, "D", "", INT32_MAX),
+       "game1:2147483647:10:12:000:D\r\n"},
+      {"largest numbers", MakeRecord(0xFFFFFFFF, 0xFFFFFFFF, 0, 0xFFFFFFEB, "D", ""),
+       "game1:0:FFFFFFFF:FF:001:D (1/4)\r\n"
+       "game1:0:0:FF:501:D (2/4)\r\n"
+       "game1:0:1:FF:501:D (3/4)\r\n"
+       "game1:0:2:FF:501:D (4/4)\r\n"},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Name);
+    int Lines = 0;
+    std::string Got = WriteCheat("game1", R.Record, &Lines);
+    EXPECT_EQ(Got, R.Expected);
+    EXPECT_EQ(Lines, CountCrLf(R.Expected));
+    EXPECT_EQ(Lines, static_cast<int>(R.Record.Flags & 0x03) + 1);
+  }
+}
+
+TEST(AddCheat, WritesTheGameNameItIsGiven) {
+  int Lines = 0;
+  CheatRecord Record = MakeRecord(0x10, 0x12, 0, 0x00, "D", "");
+  EXPECT_EQ(WriteCheat("g\xE9", Record, &Lines), "g\xE9:0:10:12:000:D\r\n");
+  EXPECT_EQ(WriteCheat("longname", Record, &Lines), "longname:0:10:12:000:D\r\n");
+}
+
+TEST(AddCheat, WritesTheLongestTexts) {
+  std::string Name(MaxCheatText, 'n');
+  std::string Extra(MaxCheatText, 'e');
+  int Lines = 0;
+  std::string Got = WriteCheat("game1", MakeRecord(0x10, 0x1234, 0, 0x01, Name, Extra), &Lines);
+  EXPECT_EQ(Lines, 2);
+  EXPECT_EQ(Got, "game1:0:10:12:000:" + Name + " (1/2):" + Extra + "\r\n" + "game1:0:11:34:500:" +
+                     Name + " (2/2):" + Extra + "\r\n");
+}
+
+TEST(AddCheat, ReportsAFullDevice) {
+  std::FILE *File = std::fopen("/dev/full", "w");
+  ASSERT_NE(File, nullptr);
+  auto Output = std::make_unique<DosOutput>();
+  AttachDosOutput(Output.get(), File);
+  std::string Name(MaxCheatText, 'n');
+  CheatRecord Record = MakeRecord(0x10, 0x1234, 0, 0x03, Name, Name);
+  for (int I = 0; I < 100 && !Output->Failed; I++)
+    EXPECT_EQ(AddCheat(Output.get(), "game1", Record), 4);
+  EXPECT_TRUE(Output->Failed);
+  EXPECT_EQ(CloseDosOutput(Output.get()), -1);
+}
+
+} // namespace

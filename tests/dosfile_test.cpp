@@ -1,0 +1,575 @@
+#include "dosfile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Pieces = std::vector<std::string>;
+
+std::string Repeat(char C, std::size_t Count) {
+  return std::string(Count, C);
+}
+
+std::string RepeatText(const std::string &Text, std::size_t Count) {
+  std::string Result;
+  for (std::size_t I = 0; I < Count; I++)
+    Result += Text;
+  return Result;
+}
+
+std::string Printable(const std::string &Text) {
+  std::ostringstream Out;
+  for (char Byte : Text) {
+    unsigned char C = static_cast<unsigned char>(Byte);
+    if (C >= 0x20 && C < 0x7F && C != '\\')
+      Out << static_cast<char>(C);
+    else {
+      static const char Hex[] = "0123456789ABCDEF";
+      Out << "\\x" << Hex[C >> 4] << Hex[C & 0xF];
+    }
+  }
+  return Out.str();
+}
+
+std::string ShowPieces(const Pieces &List) {
+  std::string Result;
+  for (const std::string &Piece : List) {
+    std::string Shown = Piece.size() > 60 ? Printable(Piece.substr(0, 20)) + "...(" +
+                                                std::to_string(Piece.size()) + " bytes)..." +
+                                                Printable(Piece.substr(Piece.size() - 20))
+                                          : Printable(Piece);
+    Result += "[" + Shown + "] ";
+  }
+  return Result;
+}
+
+// Splits a whole input held in memory with TakeDosPiece alone.
+Pieces SplitDos(const std::string &Raw) {
+  Pieces Result;
+  char Piece[MaxPiece + 1];
+  std::size_t At = 0;
+  for (;;) {
+    std::size_t Length = 0;
+    bool Ended = false;
+    At += TakeDosPiece(Raw.data() + At, Raw.size() - At, Piece, &Length, &Ended);
+    if (Length > 0)
+      Result.emplace_back(Piece, Length);
+    if (Ended || Length == 0)
+      break;
+  }
+  return Result;
+}
+
+// An input whose file is a memory stream over Raw, which must outlive it.
+std::unique_ptr<DosInput> OpenMemoryInput(const std::string &Raw) {
+  auto Input = std::make_unique<DosInput>();
+  *Input = DosInput{};
+  Input->File = Raw.empty() ? std::fopen("/dev/null", "rb")
+                            : fmemopen(const_cast<char *>(Raw.data()), Raw.size(), "rb");
+  return Input;
+}
+
+Pieces ReadAllPieces(const std::string &Raw) {
+  auto Input = OpenMemoryInput(Raw);
+  EXPECT_NE(Input->File, nullptr);
+  Pieces Result;
+  std::size_t Length;
+  while ((Length = ReadDosPiece(Input.get())) > 0) {
+    EXPECT_EQ(Input->Piece[Length], '\0');
+    Result.emplace_back(Input->Piece, Length);
+  }
+  EXPECT_EQ(ReadDosPiece(Input.get()), 0u) << "the end of the input stays the end";
+  EXPECT_FALSE(Input->Failed);
+  CloseDosInput(Input.get());
+  return Result;
+}
+
+Pieces ReadAllHeaders(const std::string &Raw) {
+  auto Input = OpenMemoryInput(Raw);
+  EXPECT_NE(Input->File, nullptr);
+  Pieces Result;
+  std::size_t Length;
+  while ((Length = ReadDosHeader(Input.get())) > 0)
+    Result.emplace_back(Input->Piece, Length);
+  EXPECT_EQ(ReadDosHeader(Input.get()), 0u);
+  EXPECT_EQ(ReadDosPiece(Input.get()), 0u);
+  EXPECT_FALSE(Input->Failed);
+  CloseDosInput(Input.get());
+  return Result;
+}
+
+// Alternates a header search with one plain read, as the converter does at
+// the start of a section.
+Pieces ReadHeaderThenPiece(const std::string &Raw) {
+  auto Input = OpenMemoryInput(Raw);
+  EXPECT_NE(Input->File, nullptr);
+  Pieces Result;
+  for (;;) {
+    std::size_t Length = ReadDosHeader(Input.get());
+    if (Length == 0)
+      break;
+    Result.emplace_back(Input->Piece, Length);
+    Length = ReadDosPiece(Input.get());
+    if (Length == 0)
+      break;
+    Result.emplace_back(Input->Piece, Length);
+  }
+  CloseDosInput(Input.get());
+  return Result;
+}
+
+std::string ToDos(const std::string &Text) {
+  std::string Result;
+  for (char C : Text) {
+    if (C == '\n')
+      Result += '\r';
+    Result += C;
+  }
+  return Result;
+}
+
+struct PiecesRow {
+  const char *Name;
+  std::string Raw;
+  Pieces Expected;
+};
+
+const std::vector<PiecesRow> &PieceRows() {
+  static const std::vector<PiecesRow> Rows = {
+      {"empty input", "", {}},
+      {"CR LF reads as LF", "a\r\nb\r\n", {"a\n", "b\n"}},
+      {"bare LF", "a\nb\n", {"a\n", "b\n"}},
+      {"CR CR LF reads as CR LF", "a\r\r\nb\n", {"a\r\n", "b\n"}},
+      {"CR CR CR LF", "a\r\r\r\n", {"a\r\n"}},
+      {"lone CR in text dropped", "ab\rcd\n", {"abcd\n"}},
+      {"CR before Ctrl-Z makes it data", "a\r\x1A"
+                                         "b\nc\n",
+       {"a\x1A"
+        "b\n",
+        "c\n"}},
+      {"CR as the last byte", "ab\r", {"ab"}},
+      {"CR alone", "\r", {}},
+      {"CR LF then CR at the end", "a\r\n\r", {"a\n"}},
+      {"Ctrl-Z mid-line ends the input", "a\nb\x1A"
+                                         "c\nd\n",
+       {"a\n", "b"}},
+      {"Ctrl-Z at a line start", "a\n\x1A"
+                                 "b\n",
+       {"a\n"}},
+      {"Ctrl-Z first", "\x1A"
+                       "a\n",
+       {}},
+      {"second Ctrl-Z after a data one", "\r\x1A\x1A"
+                                         "a",
+       {"\x1A"}},
+      {"NUL inside a piece", std::string("a\0b\n\0\n", 6), {std::string("a\0b\n", 4), std::string("\0\n", 2)}},
+      {"no final line end", "a\nlast", {"a\n", "last"}},
+      {"empty lines", "\n\r\n\n", {"\n", "\n", "\n"}},
+      {"2046 characters", Repeat('x', 2046) + "\nz", {Repeat('x', 2046) + "\n", "z"}},
+      {"2047 characters: the LF comes alone", Repeat('x', 2047) + "\nz",
+       {Repeat('x', 2047), "\n", "z"}},
+      {"2047 characters, CR LF", Repeat('x', 2047) + "\r\nz", {Repeat('x', 2047), "\n", "z"}},
+      {"2048 characters", Repeat('x', 2048) + "\n", {Repeat('x', 2047), "x\n"}},
+      {"4095 characters", Repeat('x', 4095) + "\n",
+       {Repeat('x', 2047), Repeat('x', 2047), "x\n"}},
+      {"dropped CRs do not count", RepeatText("\rx", 2047) + "\r\ny\n",
+       {Repeat('x', 2047), "\n", "y\n"}},
+      {"CR-escaped CRs fill a piece", RepeatText("\r\r", 2047) + "\r\r\n",
+       {Repeat('\r', 2047), "\r\n"}},
+      {"2047 characters without a line end", Repeat('x', 2047), {Repeat('x', 2047)}},
+  };
+  return Rows;
+}
+
+TEST(TakeDosPiece, SplitsWholeInputs) {
+  for (const PiecesRow &Row : PieceRows()) {
+    SCOPED_TRACE(Row.Name);
+    Pieces Got = SplitDos(Row.Raw);
+    EXPECT_EQ(Got, Row.Expected) << "got " << ShowPieces(Got);
+  }
+}
+
+TEST(TakeDosPiece, ReportsConsumedBytesAndCtrlZ) {
+  struct Row {
+    const char *Name;
+    std::string Raw;
+    std::string Piece;
+    std::size_t Consumed;
+    bool Ended;
+  };
+  const Row Rows[] = {
+      {"stops after the line feed", "ab\ncd", "ab\n", 3, false},
+      {"CR LF consumed as a pair", "ab\r\ncd", "ab\n", 4, false},
+      {"no line end", "abc", "abc", 3, false},
+      {"CR at the very end is consumed", "ab\r", "ab", 3, false},
+      {"Ctrl-Z", "ab\x1A\n", "ab", 3, true},
+      {"escaped Ctrl-Z is data", "\r\x1A\n", "\x1A\n", 3, false},
+      {"full piece stops before the LF", Repeat('y', 2047) + "\n", Repeat('y', 2047), 2047, false},
+      {"full piece of escaped bytes", RepeatText("\ry", 2047) + "\n", Repeat('y', 2047), 4094,
+       false},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Name);
+    char Piece[MaxPiece + 1];
+    std::size_t Length = 12345;
+    bool Ended = !R.Ended;
+    std::size_t Consumed = TakeDosPiece(R.Raw.data(), R.Raw.size(), Piece, &Length, &Ended);
+    EXPECT_EQ(std::string(Piece, Length), R.Piece);
+    EXPECT_EQ(Piece[Length], '\0');
+    EXPECT_EQ(Consumed, R.Consumed);
+    EXPECT_EQ(Ended, R.Ended);
+  }
+}
+
+// Inputs that cross the read-ahead block: CRs, long lines and headers placed
+// on and around its edges.
+std::vector<PiecesRow> BlockRows() {
+  const std::size_t Block = DosInputBlock;
+  std::string Lines = RepeatText("Key=1:2:3:0:a line of text\r\n", Block / 10);
+  std::vector<PiecesRow> Rows;
+  auto Add = [&Rows](const char *Name, std::string Raw) {
+    Rows.push_back({Name, std::move(Raw), {}});
+  };
+  Add("longer than three blocks", Lines);
+  Add("CR as the last byte of a block", Repeat('a', Block - 1) + "\r\nnext\n");
+  Add("CR CR across the block edge", Repeat('a', Block - 1) + "\r\r\nnext\n");
+  Add("CR before Ctrl-Z across the edge", Repeat('a', Block - 1) + "\r\x1A" + "more\n");
+  Add("LF as the last byte of a block", Repeat('a', Block - 1) + "\n[game1:x]\n");
+  Add("long line across the edge", Repeat('b', Block - 1000) + Repeat('c', 5000) + "\n");
+  Add("CR-escaped bytes across the edge",
+      Repeat('d', Block - 2000) + RepeatText("\r\r", 3000) + "\n");
+  Add("Ctrl-Z after the first block", Lines.substr(0, Block + 7) + "\x1A" + Lines);
+  Add("CR as the very last byte after a block", Repeat('e', Block + 5) + "\r");
+  Add("exactly one block", Repeat('f', Block - 1) + "\n");
+  Add("many lines of 2047 characters", RepeatText(Repeat('g', 2047) + "\r\n", 300));
+  for (PiecesRow &Row : Rows)
+    Row.Expected = SplitDos(Row.Raw);
+  return Rows;
+}
+
+TEST(ReadDosPiece, HandsOutThePiecesOfTheWholeInput) {
+  for (const PiecesRow &Row : PieceRows()) {
+    SCOPED_TRACE(Row.Name);
+    Pieces Got = ReadAllPieces(Row.Raw);
+    EXPECT_EQ(Got, Row.Expected) << "got " << ShowPieces(Got);
+  }
+}
+
+TEST(ReadDosPiece, ReadsAcrossBlockBoundaries) {
+  for (const PiecesRow &Row : BlockRows()) {
+    SCOPED_TRACE(Row.Name);
+    Pieces Got = ReadAllPieces(Row.Raw);
+    EXPECT_EQ(Got.size(), Row.Expected.size());
+    EXPECT_TRUE(Got == Row.Expected);
+  }
+}
+
+TEST(ReadDosPiece, BlockEdgeCases) {
+  // Block - 1 bytes of 'a' are full pieces followed by one of Tail bytes.
+  const std::size_t Block = DosInputBlock;
+  const std::size_t Full = (Block - 1) / 2047;
+  const std::string Tail = Repeat('a', (Block - 1) % 2047);
+  struct Row {
+    const char *Name;
+    std::string After;
+    Pieces Last;
+  };
+  const Row Rows[] = {
+      {"CR LF on the edge", "\r\nnext\n", {Tail + "\n", "next\n"}},
+      {"CR CR LF on the edge", "\r\r\nnext\n", {Tail + "\r\n", "next\n"}},
+      {"CR Ctrl-Z on the edge", "\r\x1A" "more\n", {Tail + "\x1A" "more\n"}},
+      {"CR at the end of a full block", "\r", {Tail}},
+      {"CR LF then Ctrl-Z", "\r\n\x1A" "more\n", {Tail + "\n"}},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Name);
+    Pieces Got = ReadAllPieces(Repeat('a', Block - 1) + R.After);
+    Pieces Expected(Full, Repeat('a', 2047));
+    Expected.insert(Expected.end(), R.Last.begin(), R.Last.end());
+    EXPECT_EQ(Got.size(), Expected.size());
+    EXPECT_TRUE(Got == Expected) << "last pieces: "
+                                 << ShowPieces(Pieces(Got.end() - std::min<std::ptrdiff_t>(3, static_cast<std::ptrdiff_t>(Got.size())), Got.end()));
+  }
+}
+
+TEST(ReadDosPiece, ReadErrorEndsTheInputAndIsReported) {
+  auto Input = std::make_unique<DosInput>();
+  *Input = DosInput{};
+  Input->File = std::fopen("/proc/self/mem", "rb");
+  ASSERT_NE(Input->File, nullptr);
+  EXPECT_EQ(ReadDosPiece(Input.get()), 0u);
+  EXPECT_TRUE(Input->Failed);
+  EXPECT_EQ(ReadDosPiece(Input.get()), 0u);
+  CloseDosInput(Input.get());
+}
+
+TEST(OpenDosInput, RefusesMissingFilesAndDirectories) {
+  auto Input = std::make_unique<DosInput>();
+  EXPECT_EQ(OpenDosInput(Input.get(), "/nonexistent/cheats.txt"), -1);
+  EXPECT_EQ(OpenDosInput(Input.get(), "/"), -1);
+}
+
+TEST(ReadDosHeader, GivesTheHeadersThatPlainReadingGives) {
+  const std::size_t Block = DosInputBlock;
+  const std::string Header = "[game1:Game one]\n";
+  std::vector<PiecesRow> Rows = {
+      {"plain sections", "#c\n[a:A]\nK=1\n[b:B]\nK=2\n", {}},
+      {"header first", "[game1:x]", {}},
+      {"CR before '['", "x\n\r[game1:x]\r\n", {}},
+      {"CR before '[' at the file start", "\r[game1:x]\n", {}},
+      {"CR CR '[' is not a header", "x\n\r\r[game1:x]\n[b:c]\n", {}},
+      {"'[' after Ctrl-Z is never read", "x\n\x1A[game1:x]\n", {}},
+      {"'[' after an escaped Ctrl-Z", "x\n\r\x1A[game1:x]\n[b:c]\n", {}},
+      {"'[' behind a NUL", std::string("x\0[game1:x]\n\0\n[b:c]\n", 20), {}},
+      {"'[' at the start of a piece mid-line", Repeat('a', 2047) + Header + "K=1\n", {}},
+      {"'[' at the third piece of a line", Repeat('a', 4094) + Header, {}},
+      {"'[' one byte before a piece boundary", Repeat('a', 2046) + Header, {}},
+      {"'[' after CR-escaped bytes fill a piece", RepeatText("\ra", 2047) + Header, {}},
+      {"'[' after CRs dropped in a long line", RepeatText("a\r", 2047) + Header, {}},
+      {"'[' after a lone LF piece", Repeat('a', 2047) + "\n" + Header, {}},
+      {"'[' in mid-line is not a header", "ab[game1:x]\n", {}},
+      {"CR LF LF '['", "a\r\n\n[game1:x]\n", {}},
+      {"'[' right after a block edge", Repeat('a', Block - 1) + "\n" + Header, {}},
+      {"CR at a block edge before '['", Repeat('a', Block - 2) + "\n\r" + Header, {}},
+      {"'[' split off a long line at a block edge",
+       RepeatText(Repeat('a', 2046) + "\n", Block / 2047) + Repeat('b', 2047 * 3) + Header, {}},
+      {"many sections over several blocks",
+       RepeatText("[other:O]\r\nK=1:2:3:0:text\r\n" + Repeat('z', 3000) + "\r\n" + Header +
+                      "K=4E0E:05:00:0:Infinite lives\r\n",
+                  400),
+       {}},
+  };
+  for (const PiecesRow &Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    Pieces Plain = ReadAllPieces(Row.Raw);
+    Pieces Headers;
+    Pieces HeaderThenPiece;
+    for (std::size_t I = 0; I < Plain.size(); I++) {
+      if (Plain[I][0] != '[')
+        continue;
+      Headers.push_back(Plain[I]);
+      HeaderThenPiece.push_back(Plain[I]);
+      if (I + 1 < Plain.size())
+        HeaderThenPiece.push_back(Plain[++I]);
+    }
+    Pieces Got = ReadAllHeaders(Row.Raw);
+    EXPECT_EQ(Got.size(), Headers.size());
+    EXPECT_TRUE(Got == Headers) << "got " << ShowPieces(Got) << "\nwant " << ShowPieces(Headers);
+    Got = ReadHeaderThenPiece(Row.Raw);
+    EXPECT_TRUE(Got == HeaderThenPiece)
+        << "got " << ShowPieces(Got) << "\nwant " << ShowPieces(HeaderThenPiece);
+  }
+}
+
+TEST(ReadDosHeader, FindsTheExpectedHeaders) {
+  EXPECT_EQ(ReadAllHeaders("x\n\r[game1:x]\r\n"), Pieces{"[game1:x]\n"});
+  EXPECT_EQ(ReadAllHeaders("x\n\r\r[game1:x]\n"), Pieces{});
+  EXPECT_EQ(ReadAllHeaders("x\n\x1A[game1:x]\n"), Pieces{});
+  EXPECT_EQ(ReadAllHeaders(Repeat('a', 2047) + "[game1:x]\n"), Pieces{"[game1:x]\n"});
+  EXPECT_EQ(ReadAllHeaders(RepeatText("\ra", 2047) + "[g:x]\n"), Pieces{"[g:x]\n"});
+}
+
+TEST(EncodeDosText, StoresLineFeedsAsCrLfOnly) {
+  struct Row {
+    const char *Name;
+    std::string Text;
+    std::string Expected;
+  };
+  const Row Rows[] = {
+      {"empty", "", ""},
+      {"no line feed", "abc", "abc"},
+      {"one line", "a:b\n", "a:b\r\n"},
+      {"line feeds only", "\n\n", "\r\n\r\n"},
+      {"CR kept", "a\rb\n", "a\rb\r\n"},
+      {"CR LF gets a second CR", "\r\n", "\r\r\n"},
+      {"other bytes unchanged", std::string("\0\x1A\xFF\x7F%s", 6), std::string("\0\x1A\xFF\x7F%s", 6)},
+      {"LF first and last", "\nx\n", "\r\nx\r\n"},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Name);
+    std::vector<char> Out(2 * R.Text.size() + 1, '#');
+    std::size_t Length = EncodeDosText(R.Text.data(), R.Text.size(), Out.data());
+    EXPECT_EQ(std::string(Out.data(), Length), R.Expected);
+    EXPECT_EQ(Out[Length], '#') << "nothing stored past the returned length";
+  }
+}
+
+// Writes each text through a DosOutput on a memory stream and returns the
+// bytes that reached the stream.
+std::string WriteToMemory(const std::vector<std::string> &Texts) {
+  char *Buffer = nullptr;
+  std::size_t Size = 0;
+  std::FILE *File = open_memstream(&Buffer, &Size);
+  EXPECT_NE(File, nullptr);
+  auto Output = std::make_unique<DosOutput>();
+  AttachDosOutput(Output.get(), File);
+  for (const std::string &Text : Texts)
+    EXPECT_EQ(WriteDosText(Output.get(), Text.data(), Text.size()), 0);
+  EXPECT_EQ(FlushDosOutput(Output.get()), 0);
+  EXPECT_EQ(CloseDosOutput(Output.get()), 0);
+  std::string Result(Buffer, Size);
+  std::free(Buffer);
+  return Result;
+}
+
+TEST(WriteDosText, WritesCrLfThroughTheBuffer) {
+  const std::size_t Block = DosOutputBlock;
+  std::string Lines = RepeatText("game1:0:4E0E:05:000:Infinite lives\n", Block / 20);
+  std::string LineFeeds = Repeat('\n', Block + 3);
+  std::string Mixed = Repeat('x', Block / 2 - 1) + "\n" + Repeat('y', Block) + "\r\n\x1A";
+  struct Row {
+    const char *Name;
+    std::vector<std::string> Texts;
+  };
+  std::vector<std::string> Small;
+  for (std::size_t I = 0; I < 30000; I++)
+    Small.push_back(I % 3 == 0 ? "\n" : "ab:" + std::to_string(I));
+  const Row Rows[] = {
+      {"nothing", {}},
+      {"one short line", {"a\n"}},
+      {"empty texts", {"", "a", "", "\n"}},
+      {"one write larger than the buffer", {Lines}},
+      {"only line feeds, larger than the buffer", {LineFeeds}},
+      {"line feed at the buffer's half", {Mixed}},
+      {"many small writes", Small},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Name);
+    std::string All;
+    for (const std::string &Text : R.Texts)
+      All += Text;
+    std::string Got = WriteToMemory(R.Texts);
+    EXPECT_EQ(Got.size(), ToDos(All).size());
+    EXPECT_TRUE(Got == ToDos(All));
+  }
+}
+
+TEST(WriteDosText, FullDeviceFailsFlushAndClose) {
+  auto Output = std::make_unique<DosOutput>();
+  std::FILE *File = std::fopen("/dev/full", "w");
+  ASSERT_NE(File, nullptr);
+  AttachDosOutput(Output.get(), File);
+  EXPECT_EQ(WriteDosText(Output.get(), "game1:0:1:02:000:x\n", 19), 0)
+      << "a short text stays in the buffer";
+  EXPECT_EQ(FlushDosOutput(Output.get()), -1);
+  EXPECT_TRUE(Output->Failed);
+  EXPECT_EQ(WriteDosText(Output.get(), "more\n", 5), -1) << "a failed output stays failed";
+  EXPECT_EQ(CloseDosOutput(Output.get()), -1);
+
+  File = std::fopen("/dev/full", "w");
+  ASSERT_NE(File, nullptr);
+  AttachDosOutput(Output.get(), File);
+  EXPECT_EQ(WriteDosText(Output.get(), "x\n", 2), 0);
+  EXPECT_EQ(CloseDosOutput(Output.get()), -1) << "close without a flush first";
+
+  File = std::fopen("/dev/full", "w");
+  ASSERT_NE(File, nullptr);
+  AttachDosOutput(Output.get(), File);
+  std::string Large = Repeat('z', DosOutputBlock + 10);
+  EXPECT_EQ(WriteDosText(Output.get(), Large.data(), Large.size()), -1)
+      << "a write that must empty the buffer fails at once";
+  EXPECT_EQ(CloseDosOutput(Output.get()), -1);
+}
+
+std::string ReadFile(const std::filesystem::path &Path) {
+  std::ifstream In(Path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::filesystem::path &Path, const std::string &Bytes) {
+  std::ofstream Out(Path, std::ios::binary);
+  Out << Bytes;
+}
+
+class DosOutputFile : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string Template = (std::filesystem::temp_directory_path() / "dosfile_test.XXXXXX").string();
+    ASSERT_NE(mkdtemp(Template.data()), nullptr);
+    Dir = Template;
+    Output = std::make_unique<DosOutput>();
+  }
+  void TearDown() override {
+    std::error_code Error;
+    std::filesystem::remove_all(Dir, Error);
+  }
+  std::filesystem::path Dir;
+  std::unique_ptr<DosOutput> Output;
+};
+
+TEST_F(DosOutputFile, AppendsAndCutsAnExistingFileBack) {
+  const std::string Old = "old:0:1:02:000:x\r\nno line end\x1A";
+  std::filesystem::path Path = Dir / "out.txt";
+  WriteFile(Path, Old);
+  ASSERT_EQ(OpenDosOutput(Output.get(), Path.c_str()), 0);
+  EXPECT_EQ(WriteDosText(Output.get(), "new\n", 4), 0);
+  EXPECT_EQ(CloseDosOutput(Output.get()), 0);
+  EXPECT_EQ(ReadFile(Path), Old + "new\r\n");
+  EXPECT_EQ(RestoreDosOutput(Output.get(), Path.c_str()), 0);
+  EXPECT_EQ(ReadFile(Path), Old);
+}
+
+TEST_F(DosOutputFile, KeepsAnEmptyExistingFile) {
+  std::filesystem::path Path = Dir / "empty.txt";
+  WriteFile(Path, "");
+  ASSERT_EQ(OpenDosOutput(Output.get(), Path.c_str()), 0);
+  EXPECT_EQ(WriteDosText(Output.get(), "new\n", 4), 0);
+  EXPECT_EQ(CloseDosOutput(Output.get()), 0);
+  EXPECT_EQ(RestoreDosOutput(Output.get(), Path.c_str()), 0);
+  EXPECT_TRUE(std::filesystem::exists(Path));
+  EXPECT_EQ(ReadFile(Path), "");
+}
+
+TEST_F(DosOutputFile, RemovesAFileTheRunCreated) {
+  std::filesystem::path Path = Dir / "new.txt";
+  ASSERT_EQ(OpenDosOutput(Output.get(), Path.c_str()), 0);
+  EXPECT_TRUE(std::filesystem::exists(Path)) << "opening creates the file";
+  EXPECT_EQ(WriteDosText(Output.get(), "line\n", 5), 0);
+  EXPECT_EQ(CloseDosOutput(Output.get()), 0);
+  EXPECT_EQ(ReadFile(Path), "line\r\n");
+  EXPECT_EQ(RestoreDosOutput(Output.get(), Path.c_str()), 0);
+  EXPECT_FALSE(std::filesystem::exists(Path));
+}
+
+TEST_F(DosOutputFile, LeavesAStreamThatIsNoRegularFileAlone) {
+  std::filesystem::path Path = Dir / "kept.txt";
+  WriteFile(Path, "kept\r\n");
+  char *Buffer = nullptr;
+  std::size_t Size = 0;
+  std::FILE *File = open_memstream(&Buffer, &Size);
+  ASSERT_NE(File, nullptr);
+  AttachDosOutput(Output.get(), File);
+  EXPECT_EQ(WriteDosText(Output.get(), "x\n", 2), 0);
+  EXPECT_EQ(CloseDosOutput(Output.get()), 0);
+  std::free(Buffer);
+  EXPECT_EQ(RestoreDosOutput(Output.get(), Path.c_str()), -1);
+  EXPECT_EQ(ReadFile(Path), "kept\r\n");
+}
+
+TEST_F(DosOutputFile, RefusesADirectory) {
+  EXPECT_EQ(OpenDosOutput(Output.get(), Dir.c_str()), -1);
+  EXPECT_EQ(OpenDosOutput(Output.get(), (Dir / "missing" / "out.txt").c_str()), -1);
+}
+
+TEST_F(DosOutputFile, TellsTheSameFile) {
+  std::filesystem::path Path = Dir / "in.txt";
+  WriteFile(Path, "x\n");
+  std::filesystem::create_symlink(Path, Dir / "link.txt");
+  EXPECT_TRUE(IsSameFile(Path.c_str(), (Dir / "." / "in.txt").c_str()));
+  EXPECT_TRUE(IsSameFile(Path.c_str(), (Dir / "link.txt").c_str()));
+  EXPECT_FALSE(IsSameFile(Path.c_str(), (Dir / "other.txt").c_str()));
+}
+
+} // namespace

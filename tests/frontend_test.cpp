@@ -1,0 +1,236 @@
+#include "frontend.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "cheatlist.h"
+
+namespace {
+
+TEST(LowerAscii, LowersOnlyTheLettersAToZ) {
+  struct Row {
+    const char *Name;
+    std::string Text;
+    std::string Expected;
+  };
+  const Row Rows[] = {
+      {"empty", "", ""},
+      {"mixed case", "Game1", "game1"},
+      {"whole alphabet", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "abcdefghijklmnopqrstuvwxyz"},
+      {"lower case stays", "abcxyz", "abcxyz"},
+      {"neighbours of the letters", "@[`{09_-", "@[`{09_-"},
+      {"bytes from 0x80", "\x80\xC0\xC9\xDE\xFF", "\x80\xC0\xC9\xDE\xFF"},
+      {"high byte between letters", "A\xC9Z", "a\xC9z"},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Name);
+    std::string Text = R.Text;
+    LowerAscii(Text.data());
+    EXPECT_EQ(Text, R.Expected);
+  }
+}
+
+TEST(SameNameIgnoringCase, IgnoresOnlyTheCaseOfAToZ) {
+  struct Row {
+    const char *A;
+    const char *B;
+    bool Same;
+  };
+  const Row Rows[] = {
+      {"in.txt", "in.txt", true},
+      {"IN.TXT", "in.txt", true},
+      {"In.Txt", "iN.tXT", true},
+      {"C:/Cheats/IN.TXT", "c:/cheats/in.txt", true},
+      {"", "", true},
+      {"in.txt", "in.txt2", false},
+      {"in.txt2", "in.txt", false},
+      {"in", "", false},
+      {"", "in", false},
+      {"in.txt", "out.txt", false},
+      {"[", "{", false},
+      {"@", "`", false},
+      {"]", "}", false},
+      {"\xC9", "\xE9", false},
+      {"\xC9", "\xC9", true},
+      {"a\xC9", "A\xC9", true},
+      {"./in.txt", "in.txt", false},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(R.A)) + " vs " +
+                 ::testing::PrintToString(std::string(R.B)));
+    EXPECT_EQ(SameNameIgnoringCase(R.A, R.B), R.Same);
+  }
+}
+
+std::string ToDos(const std::string &Text) {
+  std::string Result;
+  for (char C : Text) {
+    if (C == '\n')
+      Result += '\r';
+    Result += C;
+  }
+  return Result;
+}
+
+std::string Repeat(char C, std::size_t Count) {
+  return std::string(Count, C);
+}
+
+struct ConvertResult {
+  int Status;
+  std::int64_t Count;
+  std::string Output;
+};
+
+// Converts Raw, held in memory, as a run does after its checks: the current
+// section emptied, then ConvertCheats, then the output flushed.
+ConvertResult ConvertInMemory(const std::string &Raw, const char *GameName,
+                              std::int64_t StartCount = 0) {
+  Cheat = CheatRecord{};
+  auto Input = std::make_unique<DosInput>();
+  *Input = DosInput{};
+  Input->File = Raw.empty() ? std::fopen("/dev/null", "rb")
+                            : fmemopen(const_cast<char *>(Raw.data()), Raw.size(), "rb");
+  EXPECT_NE(Input->File, nullptr);
+  char *Buffer = nullptr;
+  std::size_t Size = 0;
+  std::FILE *File = open_memstream(&Buffer, &Size);
+  EXPECT_NE(File, nullptr);
+  auto Output = std::make_unique<DosOutput>();
+  AttachDosOutput(Output.get(), File);
+  ConvertResult Result{};
+  Result.Count = StartCount;
+  Result.Status = ConvertCheats(Input.get(), Output.get(), GameName, &Result.Count);
+  CloseDosInput(Input.get());
+  EXPECT_EQ(CloseDosOutput(Output.get()), 0);
+  Result.Output.assign(Buffer, Size);
+  std::free(Buffer);
+  return Result;
+}
+
+const std::string WholeRunInput = ToDos("# Cheats for two games\n"
+                                        "[other:Other game]\n"
+                                        "Lives=40A0:05:00:0:Infinite lives\n"
+                                        "[game1:Game one]\n"
+                                        "Lives=4E0E:05:00:0:Infinite lives\n"
+                                        "Time=4D9C:0:03:4:Timer stop\n"
+                                        "Score=4E80:12AB:00:1:Big score:Use at start\n"
+                                        "Dots=4E09:00:00:10:Watch dots\n");
+
+const std::string WholeRunOutput = "game1:0:4E0E:05:000:Infinite lives\r\n"
+                                   "game1:0:4D9C:03:040:Timer stop\r\n"
+                                   "game1:0:4E80:12:000:Big score (1/2):Use at start\r\n"
+                                   "game1:0:4E81:AB:500:Big score (2/2):Use at start\r\n"
+                                   "game1:0:4E09:00:998:Watch dots\r\n"
+                                   "\r\n";
+
+TEST(ConvertCheats, ConvertsTheWholeRunExample) {
+  ConvertResult Result = ConvertInMemory(WholeRunInput, "game1");
+  EXPECT_EQ(Result.Status, ConvertDone);
+  EXPECT_EQ(Result.Count, 5);
+  EXPECT_EQ(Result.Output, WholeRunOutput);
+}
+
+TEST(ConvertCheats, AddsToTheCount) {
+  ConvertResult Result = ConvertInMemory(WholeRunInput, "game1", 10);
+  EXPECT_EQ(Result.Count, 15);
+  Result = ConvertInMemory(WholeRunInput, "nogame", 10);
+  EXPECT_EQ(Result.Count, 10);
+}
+
+TEST(ConvertCheats, ConvertsOnlyTheRequestedSections) {
+  struct Row {
+    const char *Name;
+    std::string Raw;
+    const char *Game;
+    std::int64_t Count;
+    std::string Output;
+  };
+  const std::string Entry = "K=4E0E:05:00:0:Lives\n";
+  const std::string Line = "game1:0:4E0E:05:000:Lives\r\n";
+  const Row Rows[] = {
+      {"no section of the game", WholeRunInput, "game2", 0, ""},
+      {"empty input", "", "game1", 0, ""},
+      {"game in capitals in the header", "[Game1:x]\n" + Entry, "game1", 0, ""},
+      {"section of comments and blank lines", "[game1:x]\n# c\n\n\r\n", "game1", 0, ""},
+      {"incomplete entries only", "[game1:x]\nK=1:2:3:4\nNo equals\n", "game1", 0, ""},
+      {"other game's name", WholeRunInput, "other", 1,
+       "other:0:40A0:05:000:Infinite lives\r\n\r\n"},
+      {"two sections split by another game",
+       "[game1:A]\nA=10:01:00:0:First\n[other:O]\nB=20:02:00:0:Other\n[game1:B]\n"
+       "C=30:03:00:0:Second\n",
+       "game1", 2, "game1:0:10:01:000:First\r\ngame1:0:30:03:000:Second\r\n\r\n"},
+      {"entries above the first header", Entry + "[game1:x]\n" + Entry, "game1", 1, Line + "\r\n"},
+      {"Ctrl-Z ends the input", "[game1:x]\n" + Entry + "\x1A" + Entry, "game1", 1,
+       Line + "\r\n"},
+      {"CR before '[' in a foreign section", "[other:x]\r\n" + Entry + "\r[game1:x]\r\n" + Entry,
+       "game1", 1, Line + "\r\n"},
+      {"header split off a long line of another game",
+       "[other:x]\n" + Repeat('a', 2047) + "[game1:x]\n" + Entry, "game1", 1, Line + "\r\n"},
+      {"header split off a long line ends the game",
+       "[game1:x]\n" + Repeat('a', 2047) + "[other:x]\n" + Entry, "game1", 0, ""},
+      {"entry split off a long line",
+       "[game1:x]\n" + Repeat('#', 2047) + Entry, "game1", 1, Line + "\r\n"},
+      {"header with no name ends the game", "[game1:x]\n" + Entry + "[::", "game1", 1,
+       Line + "\r\n"},
+      {"last line without a line feed", "[game1:x]\nK=4E0E:05:00:0:Lives", "game1", 1,
+       Line + "\r\n"},
+      {"CR LF and bare LF alike", "[game1:x]\r\n" + Entry + ToDos(Entry), "game1", 2,
+       Line + Line + "\r\n"},
+      {"CR inside a description dropped", "[game1:x]\nK=4E0E:05:00:0:Li\rves\r\n", "game1", 1,
+       Line + "\r\n"},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Name);
+    ConvertResult Result = ConvertInMemory(R.Raw, R.Game);
+    EXPECT_EQ(Result.Status, ConvertDone);
+    EXPECT_EQ(Result.Count, R.Count);
+    EXPECT_EQ(Result.Output, R.Output);
+  }
+}
+
+TEST(ConvertCheats, ReportsAFullDevice) {
+  std::string Raw = "[game1:x]\n";
+  for (int I = 0; I < 2000; I++)
+    Raw += "K=1000:AABBCCDD:00:3:" + Repeat('d', 100) + "\n";
+  Cheat = CheatRecord{};
+  auto Input = std::make_unique<DosInput>();
+  *Input = DosInput{};
+  Input->File = fmemopen(Raw.data(), Raw.size(), "rb");
+  ASSERT_NE(Input->File, nullptr);
+  auto Output = std::make_unique<DosOutput>();
+  std::FILE *File = std::fopen("/dev/full", "w");
+  ASSERT_NE(File, nullptr);
+  AttachDosOutput(Output.get(), File);
+  std::int64_t Count = 0;
+  EXPECT_EQ(ConvertCheats(Input.get(), Output.get(), "game1", &Count), ConvertWriteFailed);
+  CloseDosInput(Input.get());
+  EXPECT_EQ(CloseDosOutput(Output.get()), -1);
+}
+
+TEST(ConvertCheats, ReportsAReadError) {
+  Cheat = CheatRecord{};
+  auto Input = std::make_unique<DosInput>();
+  *Input = DosInput{};
+  Input->File = std::fopen("/proc/self/mem", "rb");
+  ASSERT_NE(Input->File, nullptr);
+  char *Buffer = nullptr;
+  std::size_t Size = 0;
+  auto Output = std::make_unique<DosOutput>();
+  AttachDosOutput(Output.get(), open_memstream(&Buffer, &Size));
+  ASSERT_NE(Output->File, nullptr);
+  std::int64_t Count = 0;
+  EXPECT_EQ(ConvertCheats(Input.get(), Output.get(), "game1", &Count), ConvertReadFailed);
+  EXPECT_EQ(Count, 0);
+  CloseDosInput(Input.get());
+  EXPECT_EQ(CloseDosOutput(Output.get()), 0);
+  EXPECT_EQ(Size, 0u);
+  std::free(Buffer);
+}
+
+} // namespace
