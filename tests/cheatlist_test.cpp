@@ -39,7 +39,9 @@ bool Parse(const std::string &Line) {
 
 class ParseLineTest : public ::testing::Test {
 protected:
-  void SetUp() override { Cheat = CheatRecord{}; }
+  void SetUp() override {
+    Cheat = CheatRecord{};
+  }
 
   // Enters the requested game's section and leaves a previous entry in the
   // record, with Unit set as no entry would set it.
@@ -63,34 +65,42 @@ TEST_F(ParseLineTest, TakesEntries) {
     Fields Expected; // Game and Unit are always "game1" and 0
   };
   const Row Rows[] = {
-      {"description is the last field", "Lives=4E0E:05:00:0:Infinite lives\n",
+      {"description is the last field",
+       "Lives=4E0E:05:00:0:Infinite lives\n",
        {"", 0, 0x4E0E, 0x05, 0, 0, "Infinite lives", ""}},
-      {"sixth field", "Score=4E80:12AB:00:1:Big score:Use at start\n",
+      {"sixth field",
+       "Score=4E80:12AB:00:1:Big score:Use at start\n",
        {"", 0, 0x4E80, 0x12AB, 0, 1, "Big score", "Use at start"}},
       {"seventh field dropped", "K=1:2:3:4:Desc:Six:Seven\n", {"", 0, 1, 2, 3, 4, "Desc", "Six"}},
       {"empty sixth field at the line end", "K=1:2:3:4:Desc:\n", {"", 0, 1, 2, 3, 4, "Desc", ""}},
       {"colons after the description", "K=1:2:3:4:Desc::\n", {"", 0, 1, 2, 3, 4, "Desc", ""}},
-      {"empty second value shifts the fields up", "K=4E0E:05::1:Note:Tip\n",
+      {"empty second value shifts the fields up",
+       "K=4E0E:05::1:Note:Tip\n",
        {"", 0, 0x4E0E, 0x05, 1, 0xA3, "Tip", ""}},
       {"colons right after '='", "K=::1:2:3:4:D\n", {"", 0, 1, 2, 3, 4, "D", ""}},
       {"'=' in the description kept", "K=1:2:3:4:a=b:c=d\n", {"", 0, 1, 2, 3, 4, "a=b", "c=d"}},
       {"leading '=' skipped before the key", "==K=1:2:3:4:D\n", {"", 0, 1, 2, 3, 4, "D", ""}},
       {"last line without a line feed", "K=1:2:3:4:Desc", {"", 0, 1, 2, 3, 4, "Desc", ""}},
-      {"last line without a line feed, sixth field", "K=1:2:3:4:Desc:Ex",
+      {"last line without a line feed, sixth field",
+       "K=1:2:3:4:Desc:Ex",
        {"", 0, 1, 2, 3, 4, "Desc", "Ex"}},
       {"space first is an entry", " #K=1:2:3:4:D\n", {"", 0, 1, 2, 3, 4, "D", ""}},
       {"tab first is an entry", "\t[K=1:2:3:4:D\n", {"", 0, 1, 2, 3, 4, "D", ""}},
-      {"fields without digits keep the previous values", "K=zz:G1:-:0x:D\n",
+      {"fields without digits keep the previous values",
+       "K=zz:G1:-:0x:D\n",
        {"", 0, 0xA0, 0xA1, 0xA2, 0, "D", ""}},
-      {"prefix, sign and case", "K=0x1F00:-1:0X0a:+c:D\n",
+      {"prefix, sign and case",
+       "K=0x1F00:-1:0X0a:+c:D\n",
        {"", 0, 0x1F00, 0xFFFFFFFF, 0x0A, 0xC, "D", ""}},
-      {"nine digits keep the last eight", "K=123456789:00000000F:1FFFFFFFF:0:D\n",
+      {"nine digits keep the last eight",
+       "K=123456789:00000000F:1FFFFFFFF:0:D\n",
        {"", 0, 0x23456789, 0xF, 0xFFFFFFFF, 0, "D", ""}},
       {"digits then a word", "K=12 word: 3:4\t:5 x:D\n", {"", 0, 0x12, 3, 4, 5, "D", ""}},
       {"description of a line feed only", "K=1:2:3:4:\n", {"", 0, 1, 2, 3, 4, "", ""}},
       {"white-space extra kept", "K=1:2:3:4:D: \n", {"", 0, 1, 2, 3, 4, "D", " "}},
       {"CR in the description kept", "K=1:2:3:4:a\rb\n", {"", 0, 1, 2, 3, 4, "a\rb", ""}},
-      {"parser stops at a NUL", std::string("K=1:2:3:4:De\0sc:Ex\n", 19),
+      {"parser stops at a NUL",
+       std::string("K=1:2:3:4:De\0sc:Ex\n", 19),
        {"", 0, 1, 2, 3, 4, "De", ""}},
       {"'%' in the texts", "K=1:2:3:4:100% %s:%d\n", {"", 0, 1, 2, 3, 4, "100% %s", "%d"}},
   };

@@ -72,8 +72,8 @@ TEST(GetDataAndType, FollowTheFlagBits) {
   for (const Row &R : Rows) {
     for (std::uint32_t Other : Others) {
       std::uint32_t Flags = R.Flags | Other;
-      SCOPED_TRACE(::testing::Message() << std::hex << "Flags 0x" << Flags << " Value 0x"
-                                        << R.Value);
+      SCOPED_TRACE(::testing::Message()
+                   << std::hex << "Flags 0x" << Flags << " Value 0x" << R.Value);
       CheatRecord Record = MakeRecord(0x1F00, R.Value, Alt, Flags, "x", "");
       EXPECT_EQ(GetData(Record), R.Data);
       EXPECT_EQ(GetType(Record), R.Type);
@@ -94,7 +94,8 @@ TEST(AddCheat, WritesCodeLines) {
     std::string Expected;
   };
   const Row Rows[] = {
-      {"four bytes, most significant first", MakeRecord(0x1F00, 0xA1B2C3D4, 0, 0x03, "Max money", ""),
+      {"four bytes, most significant first",
+       MakeRecord(0x1F00, 0xA1B2C3D4, 0, 0x03, "Max money", ""),
        "game1:0:1F00:A1:000:Max money (1/4)\r\n"
        "game1:0:1F01:B2:500:Max money (2/4)\r\n"
        "game1:0:1F02:C3:500:Max money (3/4)\r\n"
@@ -170,6 +171,10 @@ TEST(AddCheat, WritesTheGameNameItIsGiven) {
   CheatRecord Record = MakeRecord(0x10, 0x12, 0, 0x00, "D", "");
   EXPECT_EQ(WriteCheat("g\xE9", Record, &Lines), "g\xE9:0:10:12:000:D\r\n");
   EXPECT_EQ(WriteCheat("longname", Record, &Lines), "longname:0:10:12:000:D\r\n");
+  std::string Long(MaxCheatText + 100, 'g');
+  Record.Flags = 0x01;
+  EXPECT_EQ(WriteCheat(Long.c_str(), Record, &Lines),
+            Long + ":0:10:00:000:D (1/2)\r\n" + Long + ":0:11:12:500:D (2/2)\r\n");
 }
 
 TEST(AddCheat, WritesTheLongestTexts) {
@@ -178,8 +183,8 @@ TEST(AddCheat, WritesTheLongestTexts) {
   int Lines = 0;
   std::string Got = WriteCheat("game1", MakeRecord(0x10, 0x1234, 0, 0x01, Name, Extra), &Lines);
   EXPECT_EQ(Lines, 2);
-  EXPECT_EQ(Got, "game1:0:10:12:000:" + Name + " (1/2):" + Extra + "\r\n" + "game1:0:11:34:500:" +
-                     Name + " (2/2):" + Extra + "\r\n");
+  EXPECT_EQ(Got, "game1:0:10:12:000:" + Name + " (1/2):" + Extra + "\r\n" +
+                     "game1:0:11:34:500:" + Name + " (2/2):" + Extra + "\r\n");
 }
 
 TEST(AddCheat, ReportsAFullDevice) {

@@ -154,39 +154,48 @@ const std::vector<PiecesRow> &PieceRows() {
       {"CR CR LF reads as CR LF", "a\r\r\nb\n", {"a\r\n", "b\n"}},
       {"CR CR CR LF", "a\r\r\r\n", {"a\r\n"}},
       {"lone CR in text dropped", "ab\rcd\n", {"abcd\n"}},
-      {"CR before Ctrl-Z makes it data", "a\r\x1A"
-                                         "b\nc\n",
+      {"CR before Ctrl-Z makes it data",
+       "a\r\x1A"
+       "b\nc\n",
        {"a\x1A"
         "b\n",
         "c\n"}},
       {"CR as the last byte", "ab\r", {"ab"}},
       {"CR alone", "\r", {}},
       {"CR LF then CR at the end", "a\r\n\r", {"a\n"}},
-      {"Ctrl-Z mid-line ends the input", "a\nb\x1A"
-                                         "c\nd\n",
+      {"Ctrl-Z mid-line ends the input",
+       "a\nb\x1A"
+       "c\nd\n",
        {"a\n", "b"}},
-      {"Ctrl-Z at a line start", "a\n\x1A"
-                                 "b\n",
+      {"Ctrl-Z at a line start",
+       "a\n\x1A"
+       "b\n",
        {"a\n"}},
-      {"Ctrl-Z first", "\x1A"
-                       "a\n",
+      {"Ctrl-Z first",
+       "\x1A"
+       "a\n",
        {}},
-      {"second Ctrl-Z after a data one", "\r\x1A\x1A"
-                                         "a",
+      {"second Ctrl-Z after a data one",
+       "\r\x1A\x1A"
+       "a",
        {"\x1A"}},
-      {"NUL inside a piece", std::string("a\0b\n\0\n", 6), {std::string("a\0b\n", 4), std::string("\0\n", 2)}},
+      {"NUL inside a piece",
+       std::string("a\0b\n\0\n", 6),
+       {std::string("a\0b\n", 4), std::string("\0\n", 2)}},
       {"no final line end", "a\nlast", {"a\n", "last"}},
       {"empty lines", "\n\r\n\n", {"\n", "\n", "\n"}},
       {"2046 characters", Repeat('x', 2046) + "\nz", {Repeat('x', 2046) + "\n", "z"}},
-      {"2047 characters: the LF comes alone", Repeat('x', 2047) + "\nz",
+      {"2047 characters: the LF comes alone",
+       Repeat('x', 2047) + "\nz",
        {Repeat('x', 2047), "\n", "z"}},
       {"2047 characters, CR LF", Repeat('x', 2047) + "\r\nz", {Repeat('x', 2047), "\n", "z"}},
       {"2048 characters", Repeat('x', 2048) + "\n", {Repeat('x', 2047), "x\n"}},
-      {"4095 characters", Repeat('x', 4095) + "\n",
-       {Repeat('x', 2047), Repeat('x', 2047), "x\n"}},
-      {"dropped CRs do not count", RepeatText("\rx", 2047) + "\r\ny\n",
+      {"4095 characters", Repeat('x', 4095) + "\n", {Repeat('x', 2047), Repeat('x', 2047), "x\n"}},
+      {"dropped CRs do not count",
+       RepeatText("\rx", 2047) + "\r\ny\n",
        {Repeat('x', 2047), "\n", "y\n"}},
-      {"CR-escaped CRs fill a piece", RepeatText("\r\r", 2047) + "\r\r\n",
+      {"CR-escaped CRs fill a piece",
+       RepeatText("\r\r", 2047) + "\r\r\n",
        {Repeat('\r', 2047), "\r\n"}},
       {"2047 characters without a line end", Repeat('x', 2047), {Repeat('x', 2047)}},
   };
@@ -289,9 +298,16 @@ TEST(ReadDosPiece, BlockEdgeCases) {
   const Row Rows[] = {
       {"CR LF on the edge", "\r\nnext\n", {Tail + "\n", "next\n"}},
       {"CR CR LF on the edge", "\r\r\nnext\n", {Tail + "\r\n", "next\n"}},
-      {"CR Ctrl-Z on the edge", "\r\x1A" "more\n", {Tail + "\x1A" "more\n"}},
+      {"CR Ctrl-Z on the edge",
+       "\r\x1A"
+       "more\n",
+       {Tail + "\x1A"
+               "more\n"}},
       {"CR at the end of a full block", "\r", {Tail}},
-      {"CR LF then Ctrl-Z", "\r\n\x1A" "more\n", {Tail + "\n"}},
+      {"CR LF then Ctrl-Z",
+       "\r\n\x1A"
+       "more\n",
+       {Tail + "\n"}},
   };
   for (const Row &R : Rows) {
     SCOPED_TRACE(R.Name);
@@ -300,7 +316,10 @@ TEST(ReadDosPiece, BlockEdgeCases) {
     Expected.insert(Expected.end(), R.Last.begin(), R.Last.end());
     EXPECT_EQ(Got.size(), Expected.size());
     EXPECT_TRUE(Got == Expected) << "last pieces: "
-                                 << ShowPieces(Pieces(Got.end() - std::min<std::ptrdiff_t>(3, static_cast<std::ptrdiff_t>(Got.size())), Got.end()));
+                                 << ShowPieces(Pieces(
+                                        Got.end() - std::min<std::ptrdiff_t>(
+                                                        3, static_cast<std::ptrdiff_t>(Got.size())),
+                                        Got.end()));
   }
 }
 
@@ -331,6 +350,12 @@ TEST(ReadDosHeader, GivesTheHeadersThatPlainReadingGives) {
       {"CR before '[' at the file start", "\r[game1:x]\n", {}},
       {"CR CR '[' is not a header", "x\n\r\r[game1:x]\n[b:c]\n", {}},
       {"'[' after Ctrl-Z is never read", "x\n\x1A[game1:x]\n", {}},
+      {"header line after a Ctrl-Z line", "x\n\x1A\n[game1:x]\n", {}},
+      {"header line after a Ctrl-Z mid-line",
+       "x\nab\x1A"
+       "cd\n[game1:x]\n",
+       {}},
+      {"header line after an escaped Ctrl-Z line", "x\n\r\x1A\n[game1:x]\n", {}},
       {"'[' after an escaped Ctrl-Z", "x\n\r\x1A[game1:x]\n[b:c]\n", {}},
       {"'[' behind a NUL", std::string("x\0[game1:x]\n\0\n[b:c]\n", 20), {}},
       {"'[' at the start of a piece mid-line", Repeat('a', 2047) + Header + "K=1\n", {}},
@@ -344,7 +369,8 @@ TEST(ReadDosHeader, GivesTheHeadersThatPlainReadingGives) {
       {"'[' right after a block edge", Repeat('a', Block - 1) + "\n" + Header, {}},
       {"CR at a block edge before '['", Repeat('a', Block - 2) + "\n\r" + Header, {}},
       {"'[' split off a long line at a block edge",
-       RepeatText(Repeat('a', 2046) + "\n", Block / 2047) + Repeat('b', 2047 * 3) + Header, {}},
+       RepeatText(Repeat('a', 2046) + "\n", Block / 2047) + Repeat('b', 2047 * 3) + Header,
+       {}},
       {"many sections over several blocks",
        RepeatText("[other:O]\r\nK=1:2:3:0:text\r\n" + Repeat('z', 3000) + "\r\n" + Header +
                       "K=4E0E:05:00:0:Infinite lives\r\n",
@@ -377,6 +403,8 @@ TEST(ReadDosHeader, FindsTheExpectedHeaders) {
   EXPECT_EQ(ReadAllHeaders("x\n\r[game1:x]\r\n"), Pieces{"[game1:x]\n"});
   EXPECT_EQ(ReadAllHeaders("x\n\r\r[game1:x]\n"), Pieces{});
   EXPECT_EQ(ReadAllHeaders("x\n\x1A[game1:x]\n"), Pieces{});
+  EXPECT_EQ(ReadAllHeaders("x\n\x1A\n[game1:x]\n"), Pieces{});
+  EXPECT_EQ(ReadAllHeaders("x\n\r\x1A\n[game1:x]\n"), Pieces{"[game1:x]\n"});
   EXPECT_EQ(ReadAllHeaders(Repeat('a', 2047) + "[game1:x]\n"), Pieces{"[game1:x]\n"});
   EXPECT_EQ(ReadAllHeaders(RepeatText("\ra", 2047) + "[g:x]\n"), Pieces{"[g:x]\n"});
 }
@@ -394,7 +422,8 @@ TEST(EncodeDosText, StoresLineFeedsAsCrLfOnly) {
       {"line feeds only", "\n\n", "\r\n\r\n"},
       {"CR kept", "a\rb\n", "a\rb\r\n"},
       {"CR LF gets a second CR", "\r\n", "\r\r\n"},
-      {"other bytes unchanged", std::string("\0\x1A\xFF\x7F%s", 6), std::string("\0\x1A\xFF\x7F%s", 6)},
+      {"other bytes unchanged", std::string("\0\x1A\xFF\x7F%s", 6),
+       std::string("\0\x1A\xFF\x7F%s", 6)},
       {"LF first and last", "\nx\n", "\r\nx\r\n"},
   };
   for (const Row &R : Rows) {
@@ -496,7 +525,8 @@ void WriteFile(const std::filesystem::path &Path, const std::string &Bytes) {
 class DosOutputFile : public ::testing::Test {
 protected:
   void SetUp() override {
-    std::string Template = (std::filesystem::temp_directory_path() / "dosfile_test.XXXXXX").string();
+    std::string Template =
+        (std::filesystem::temp_directory_path() / "dosfile_test.XXXXXX").string();
     ASSERT_NE(mkdtemp(Template.data()), nullptr);
     Dir = Template;
     Output = std::make_unique<DosOutput>();
