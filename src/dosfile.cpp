@@ -90,10 +90,6 @@ std::size_t SkipDosLines(const char *Raw, std::size_t Length) {
     }
     Search = Bracket + 1;
   }
-  // A Ctrl-Z may end the input, or be data after a carriage return: the
-  // plain reader decides.
-  if (const void *CtrlZ = std::memchr(Raw, DosEndOfFile, Target))
-    Target = static_cast<std::size_t>(static_cast<const char *>(CtrlZ) - Raw);
   return SkipShortLines(Raw, 0, Target);
 }
 
@@ -117,29 +113,37 @@ std::size_t EncodeDosText(const char *Text, std::size_t Length, char *Out) {
 }
 
 int OpenDosInput(DosInput *Input, const char *Path) {
-  Input->File = std::fopen(Path, "rb");
-  if (!Input->File)
+  std::FILE *File = std::fopen(Path, "rb");
+  if (!File)
     return -1;
   // Some systems open a directory for reading and fail only at the first
   // read; refuse it here, before the output is touched.
   std::error_code Error;
   if (std::filesystem::is_directory(Path, Error)) {
-    std::fclose(Input->File);
-    Input->File = nullptr;
+    std::fclose(File);
     return -1;
   }
+  // Blocks go straight into Raw, not through a second buffer.
+  std::setvbuf(File, nullptr, _IONBF, 0);
+  AttachDosInput(Input, File);
+  return 0;
+}
+
+void AttachDosInput(DosInput *Input, std::FILE *File) {
+  Input->File = File;
   Input->Start = 0;
   Input->End = 0;
+  Input->Clear = 0;
   Input->AtEof = false;
   Input->Ended = false;
   Input->Failed = false;
   Input->Piece[0] = '\0';
-  return 0;
 }
 
 static void RefillDosInput(DosInput *Input) {
   std::size_t Kept = Input->End - Input->Start;
   std::memmove(Input->Raw, Input->Raw + Input->Start, Kept);
+  Input->Clear = Input->Clear > Input->Start ? Input->Clear - Input->Start : 0;
   Input->Start = 0;
   Input->End = Kept;
   while (Input->End < DosInputBlock) {
@@ -178,7 +182,17 @@ std::size_t ReadDosHeader(DosInput *Input) {
   for (;;) {
     if (Input->Ended)
       return 0;
-    Input->Start += SkipDosLines(Input->Raw + Input->Start, Input->End - Input->Start);
+    // A Ctrl-Z may end the input, or be data after a carriage return: the
+    // plain reader decides. Each byte is searched for one only once.
+    if (Input->Clear < Input->Start)
+      Input->Clear = Input->Start;
+    if (Input->Clear < Input->End && Input->Raw[Input->Clear] != DosEndOfFile) {
+      const void *CtrlZ =
+          std::memchr(Input->Raw + Input->Clear, DosEndOfFile, Input->End - Input->Clear);
+      Input->Clear = CtrlZ ? static_cast<std::size_t>(static_cast<const char *>(CtrlZ) - Input->Raw)
+                           : Input->End;
+    }
+    Input->Start += SkipDosLines(Input->Raw + Input->Start, Input->Clear - Input->Start);
     std::size_t Length = ReadDosPiece(Input);
     if (Length == 0 || Input->Piece[0] == '[')
       return Length;

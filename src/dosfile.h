@@ -29,10 +29,10 @@ std::size_t TakeDosPiece(const char *Raw, std::size_t Length, char *Piece, std::
                          bool *Ended);
 
 // Finds how far the raw bytes Raw[0, Length), which begin at the start of a
-// piece, can be skipped without decoding them: past whole lines of at most
-// MaxPiece raw bytes that hold no Ctrl-Z and do not begin with '[' once
-// decoded. Returns the offset of the first piece not skipped; the pieces
-// before it are exactly those that TakeDosPiece would have handed out there.
+// piece and hold no Ctrl-Z, can be skipped without decoding them: past whole
+// lines of at most MaxPiece raw bytes that do not begin with '[' once decoded.
+// Returns the offset of the first piece not skipped; the pieces before it are
+// exactly those that TakeDosPiece would have handed out there.
 std::size_t SkipDosLines(const char *Raw, std::size_t Length);
 
 // Copies Text[0, Length) to Out, storing each line feed as CR LF. Out must
@@ -48,6 +48,7 @@ struct DosInput {
   char Raw[DosInputBlock];
   std::size_t Start; // first unconsumed byte of Raw
   std::size_t End;   // one past the last byte read into Raw
+  std::size_t Clear; // Raw[Start, Clear) holds no Ctrl-Z; Raw[Clear] is one, or Clear is End
   bool AtEof;        // the file has no bytes beyond Raw[End)
   bool Ended;        // a Ctrl-Z or the end of the file was reached
   bool Failed;       // a read failed; the input is incomplete
@@ -57,6 +58,9 @@ struct DosInput {
 // Opens Path for reading in binary. Returns 0, or -1 when it cannot be opened
 // or is a directory.
 int OpenDosInput(DosInput *Input, const char *Path);
+
+// Wraps an already open stream (a memory stream, for example) as an input.
+void AttachDosInput(DosInput *Input, std::FILE *File);
 
 // Reads the next piece into Input->Piece (NUL-terminated) and returns its
 // length; returns 0 at the end of the input or after a read error, which sets
