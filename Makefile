@@ -33,5 +33,35 @@ bench:
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	bench/run $(BENCH_BUILD)
 
+# Checks beyond the tests; see the README's Checking section.
+.PHONY: fuzz sanitize lint
+FUZZ_SECONDS ?= 60
+SANITIZE_BUILD ?= build-sanitize
+LINT_BUILD ?= build-lint
+FORMAT_SOURCES = $(wildcard src/*.cpp src/*.h tests/*.cpp tests/*.h fuzz/*.cpp fuzz/*.h bench/*.cpp bench/*.h)
+TIDY_SOURCES = $(wildcard src/*.cpp fuzz/*.cpp)
+
+fuzz:
+	@tools/install-deps clang libclang-rt-14-dev
+	FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) fuzz/run
+
+sanitize:
+	@tools/install-deps
+	cmake -S . -B $(SANITIZE_BUILD) -DCHEATLINES_SANITIZE=ON -DCHEATLINES_WERROR=ON
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
+
+lint:
+	@tools/install-deps clang-format clang-tidy
+	clang-format --dry-run -Werror $(FORMAT_SOURCES)
+	cmake -S . -B $(LINT_BUILD) -DCHEATLINES_TESTS=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+	@echo "clang-tidy over $(TIDY_SOURCES)"
+	@found=$$(printf '%s\n' $(TIDY_SOURCES) | xargs -P $(JOBS) -n 1 \
+	  clang-tidy -p $(LINT_BUILD) --quiet 2>&1 | grep -v 'warnings generated\.$$'); \
+	if [ -n "$$found" ]; then printf '%s\n' "$$found"; echo "lint: clang-tidy has findings"; exit 1; fi
+	@echo "lint: clean"
+
 clean:
 	rm -rf $(BUILD)

@@ -1,0 +1,224 @@
+// The file layer on arbitrary bytes. Every way of reading the input
+// (TakeDosPiece directly, ReadDosPiece, ReadDosHeader, the two mixed, and the
+// skips of SkipDosLines) must hand out exactly the pieces that the plain DOS
+// reading rules cut from it; text written with EncodeDosText or WriteDosText
+// must be the text with each line feed stored as CR LF, and read back whole.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dosfile.h"
+#include "fuzz_support.h"
+
+namespace {
+
+// A read-ahead block of filler costs a thousand small inputs: shift only a few.
+constexpr std::uint64_t ShiftOneIn = 64;
+
+// Large buffers: kept off the stack.
+DosInput Input;
+DosOutput Output;
+
+bool IsHeader(const ModelPiece &Piece) {
+  return Piece.Text[0] == '[';
+}
+
+void RequirePiece(const char *Piece, std::size_t Length, const ModelPiece &Expected,
+                  const char *What) {
+  Require(Length == Expected.Text.size(), What);
+  Require(std::memcmp(Piece, Expected.Text.data(), Length) == 0, What);
+  Require(Piece[Length] == '\0', "a piece is not NUL-terminated");
+  Require(Length <= MaxPiece, "a piece exceeds MaxPiece bytes");
+  const void *LineFeed = std::memchr(Piece, '\n', Length);
+  Require(!LineFeed || LineFeed == Piece + Length - 1, "a line feed inside a piece");
+}
+
+// TakeDosPiece over the whole rest of the input, or over windows of it just
+// long enough for one piece, each window in a heap block of its own size.
+void CheckTakeDosPiece(const char *Raw, std::size_t Size, const std::vector<ModelPiece> &Model,
+                       std::size_t Stop, std::uint64_t Seed) {
+  std::unique_ptr<char[]> Piece(new char[MaxPiece + 1]);
+  bool Windowed = Seed % 2 == 0;
+  std::size_t At = 0;
+  std::size_t Index = 0;
+  for (;;) {
+    std::size_t Window = Size - At;
+    if (Windowed) {
+      std::size_t Least = MaxPieceRaw + NextRandom(&Seed) % 8;
+      Window = Window < Least ? Window : Least;
+    }
+    std::unique_ptr<char[]> Copy = CopyToHeap(Raw + At, Window);
+    std::size_t Length = 0;
+    bool Ended = false;
+    std::size_t Used = TakeDosPiece(Copy.get(), Window, Piece.get(), &Length, &Ended);
+    Require(Used <= Window, "TakeDosPiece consumed more than it was given");
+    if (Length > 0) {
+      Require(Index < Model.size(), "TakeDosPiece handed out an extra piece");
+      Require(At == Model[Index].RawStart, "TakeDosPiece began a piece in the wrong place");
+      RequirePiece(Piece.get(), Length, Model[Index], "TakeDosPiece handed out a wrong piece");
+      Index++;
+    }
+    At += Used;
+    if (Length == 0 || Ended)
+      break;
+  }
+  Require(Index == Model.size(), "TakeDosPiece lost pieces");
+  Require(At == Stop, "TakeDosPiece stopped in the wrong place");
+}
+
+enum ReadOrder { PiecesOnly, HeadersOnly, Mixed };
+
+// Reads the whole input through a memory stream in the given order; each
+// ReadDosHeader must return the next header at or after the plain position.
+void CheckReader(const char *Raw, std::size_t Size, const std::vector<ModelPiece> &Model,
+                 ReadOrder Order, std::uint64_t Seed) {
+  std::FILE *File = OpenMemoryStream(Raw, Size);
+  AttachDosInputStream(&Input, File, Size);
+  std::size_t Index = 0;
+  for (;;) {
+    bool Header = Order == HeadersOnly || (Order == Mixed && NextRandom(&Seed) % 2 == 0);
+    std::size_t Length = Header ? ReadDosHeader(&Input) : ReadDosPiece(&Input);
+    if (Header)
+      while (Index < Model.size() && !IsHeader(Model[Index]))
+        Index++;
+    if (Length == 0)
+      break;
+    Require(Index < Model.size(), "the reader handed out an extra piece");
+    RequirePiece(Input.Piece, Length, Model[Index],
+                 Header ? "ReadDosHeader handed out a wrong piece"
+                        : "ReadDosPiece handed out a wrong piece");
+    Index++;
+  }
+  Require(Index == Model.size(), "the reader lost pieces");
+  Require(!Input.Failed, "a memory stream failed to read");
+  Require(ReadDosPiece(&Input) == 0 && ReadDosHeader(&Input) == 0,
+          "the reader went on after the end");
+  std::fclose(File);
+}
+
+// SkipDosLines from some piece starts, over bytes up to the next Ctrl-Z:
+// where it stops, plain reading must go on with a later piece, and nothing
+// it passed over may be a header.
+void CheckSkipDosLines(const char *Raw, std::size_t Size, const std::vector<ModelPiece> &Model,
+                       std::uint64_t Seed) {
+  std::size_t Tries = Model.size() < 8 ? Model.size() : 8;
+  for (std::size_t Try = 0; Try < Tries; Try++) {
+    std::size_t First = Try == 0 ? 0 : NextRandom(&Seed) % Model.size();
+    std::size_t Start = Model[First].RawStart;
+    std::size_t Window = Size - Start;
+    if (NextRandom(&Seed) % 2 == 0) {
+      std::size_t Cut = NextRandom(&Seed) % (2 * MaxPieceRaw + 1);
+      Window = Window < Cut ? Window : Cut;
+    }
+    // Its bytes hold no Ctrl-Z: where one stands only the plain reader knows
+    // whether it ends the input.
+    if (const void *CtrlZ = std::memchr(Raw + Start, '\x1A', Window))
+      Window = static_cast<std::size_t>(static_cast<const char *>(CtrlZ) - (Raw + Start));
+    std::unique_ptr<char[]> Copy = CopyToHeap(Raw + Start, Window);
+    std::size_t Skipped = SkipDosLines(Copy.get(), Window);
+    Require(Skipped <= Window, "SkipDosLines went past its bytes");
+    std::size_t Next = First;
+    while (Next < Model.size() && Model[Next].RawStart < Start + Skipped) {
+      Require(!IsHeader(Model[Next]), "SkipDosLines passed over a header");
+      Next++;
+    }
+    if (Next < Model.size()) {
+      Require(Model[Next].RawStart == Start + Skipped, "SkipDosLines stopped inside a piece");
+    } else {
+      std::size_t Stop = 0;
+      Require(CutModelPieces(Raw + Start + Skipped, Size - Start - Skipped, &Stop).empty(),
+              "SkipDosLines stopped where plain reading would not go on");
+    }
+  }
+}
+
+std::string EncodeModel(const char *Text, std::size_t Size) {
+  std::string Encoded;
+  Encoded.reserve(2 * Size);
+  for (std::size_t I = 0; I < Size; I++) {
+    if (Text[I] == '\n')
+      Encoded += '\r';
+    Encoded += Text[I];
+  }
+  return Encoded;
+}
+
+void CheckWriting(const char *Text, std::size_t Size, std::uint64_t Seed) {
+  std::string Expected = EncodeModel(Text, Size);
+  std::unique_ptr<char[]> Out(new char[2 * Size]);
+  std::size_t Stored = EncodeDosText(Text, Size, Out.get());
+  Require(Stored == Expected.size() && std::memcmp(Out.get(), Expected.data(), Stored) == 0,
+          "EncodeDosText stored wrong bytes");
+
+  MemorySink Sink;
+  OpenMemorySink(&Sink);
+  AttachDosOutput(&Output, Sink.File);
+  // Some texts follow a run of bytes that nearly fills the write buffer.
+  if (Seed % 16 == 0) {
+    std::string Lead(DosOutputBlock - 1 - (Seed >> 4) % 4096, 'w');
+    Require(WriteDosText(&Output, Lead.data(), Lead.size()) == 0, "WriteDosText failed");
+    Expected.insert(0, Lead);
+  }
+  for (std::size_t At = 0; At < Size;) {
+    std::size_t Chunk = 1 + NextRandom(&Seed) % 3000;
+    Chunk = Chunk < Size - At ? Chunk : Size - At;
+    Require(WriteDosText(&Output, Text + At, Chunk) == 0, "WriteDosText failed");
+    At += Chunk;
+  }
+  Require(FlushDosOutput(&Output) == 0, "FlushDosOutput failed");
+  Require(CloseMemorySink(&Sink) == Expected, "WriteDosText stored wrong bytes");
+
+  // Without CRs and Ctrl-Zs of its own, text read back is the text written.
+  if (std::memchr(Text, '\r', Size) || std::memchr(Text, '\x1A', Size))
+    return;
+  std::FILE *File = OpenMemoryStream(Out.get(), Stored);
+  AttachDosInputStream(&Input, File, Stored);
+  std::string Back;
+  for (std::size_t Length; (Length = ReadDosPiece(&Input)) > 0;)
+    Back.append(Input.Piece, Length);
+  std::fclose(File);
+  Require(Back == std::string(Text, Size), "written text did not read back whole");
+}
+
+void CheckFileLayer(const char *Raw, std::size_t Size, std::uint64_t Seed) {
+  std::size_t Stop = 0;
+  std::vector<ModelPiece> Model = CutModelPieces(Raw, Size, &Stop);
+  CheckTakeDosPiece(Raw, Size, Model, Stop, Seed);
+  CheckReader(Raw, Size, Model, PiecesOnly, Seed);
+  CheckReader(Raw, Size, Model, HeadersOnly, Seed);
+  CheckReader(Raw, Size, Model, Mixed, Seed);
+  CheckSkipDosLines(Raw, Size, Model, Seed);
+  CheckWriting(Raw, Size, Seed);
+}
+
+// Only the stream readers keep state across the read-ahead block's end, and
+// ReadDosHeader is where they skip: that is what a shifted input checks.
+void CheckShiftedFileLayer(const char *Raw, std::size_t Size, std::uint64_t Seed) {
+  std::size_t Stop = 0;
+  std::vector<ModelPiece> Model = CutModelPieces(Raw, Size, &Stop);
+  CheckReader(Raw, Size, Model, HeadersOnly, Seed);
+  CheckReader(Raw, Size, Model, Mixed, Seed);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size) {
+  const char *Raw = reinterpret_cast<const char *>(Data);
+  std::uint64_t Seed = HashBytes(Raw, Size);
+  CheckFileLayer(Raw, Size, Seed);
+
+  // Some inputs are also read behind filler lines that move them across the
+  // end of the read-ahead block, where the reader refills.
+  if (Seed % ShiftOneIn == 0) {
+    std::size_t Reach = Size < 8192 ? Size : 8192;
+    std::size_t FillerSize = DosInputBlock - (Seed >> 8) % (MaxPieceRaw + Reach + 1);
+    std::string Shifted = MakeFiller(FillerSize, Seed, (Seed >> 40) % 2 == 0);
+    Shifted.append(Raw, Size);
+    CheckShiftedFileLayer(Shifted.data(), Shifted.size(), Seed >> 1);
+  }
+  return 0;
+}
