@@ -15,6 +15,7 @@ struct CheatField {
 // delimiters, take the run up to the next one, and consume that one. Empty
 // fields therefore vanish, which the list format depends on.
 bool NextField(const char **Cursor, char Delimiter, CheatField *Field) {
+  const char Delimiters[2] = {Delimiter, '\0'};
   const char *At = *Cursor;
   while (*At == Delimiter)
     At++;
@@ -23,8 +24,8 @@ bool NextField(const char **Cursor, char Delimiter, CheatField *Field) {
     return false;
   }
   const char *Start = At;
-  while (*At != '\0' && *At != Delimiter)
-    At++;
+  // The library's search beats a byte loop on descriptions.
+  At += std::strcspn(At, Delimiters);
   Field->Start = Start;
   Field->Length = static_cast<std::size_t>(At - Start);
   *Cursor = *At == '\0' ? At : At + 1;
@@ -72,6 +73,33 @@ void CopyText(char *To, CheatField Field) {
     Length--;
   std::memcpy(To, Field.Start, Length);
   To[Length] = '\0';
+}
+
+// The next ':' field, read as hexadecimal into *Number; *Found tells whether
+// it held a digit. Most fields are nothing but digits, so those are read
+// while they are scanned.
+bool NextHexField(const char **Cursor, std::uint32_t *Number, bool *Found) {
+  const char *At = *Cursor;
+  while (*At == ':')
+    At++;
+  if (*At == '\0') {
+    *Cursor = At;
+    return false;
+  }
+  const char *Start = At;
+  std::uint32_t Result = 0;
+  for (int Digit; (Digit = HexDigit(*At)) >= 0; At++)
+    Result = Result << 4 | static_cast<std::uint32_t>(Digit);
+  if (*At == ':' || *At == '\0') {
+    *Number = Result;
+    *Found = true;
+  } else {
+    while (*At != '\0' && *At != ':')
+      At++;
+    *Found = ReadHex(Start, static_cast<std::size_t>(At - Start), Number);
+  }
+  *Cursor = *At == '\0' ? At : At + 1;
+  return true;
 }
 
 } // namespace
@@ -122,17 +150,22 @@ bool ParseLine(const char *Line, const char *GameName) {
 
   // Every field is found before any is stored, so an incomplete entry leaves
   // the record as it was.
-  CheatField Key, Address, Value, AltValue, Flags, Name, Extra;
-  if (!NextField(&Cursor, '=', &Key) || !NextField(&Cursor, ':', &Address) ||
-      !NextField(&Cursor, ':', &Value) || !NextField(&Cursor, ':', &AltValue) ||
-      !NextField(&Cursor, ':', &Flags) || !NextField(&Cursor, ':', &Name))
+  CheatField Key, Name, Extra;
+  std::uint32_t Numbers[4];
+  bool Found[4];
+  if (!NextField(&Cursor, '=', &Key))
+    return false;
+  for (int Index = 0; Index < 4; Index++)
+    if (!NextHexField(&Cursor, &Numbers[Index], &Found[Index]))
+      return false;
+  if (!NextField(&Cursor, ':', &Name))
     return false;
   bool HasExtra = NextField(&Cursor, ':', &Extra);
 
-  ReadHex(Address.Start, Address.Length, &Cheat.Address);
-  ReadHex(Value.Start, Value.Length, &Cheat.Value);
-  ReadHex(AltValue.Start, AltValue.Length, &Cheat.AltValue);
-  ReadHex(Flags.Start, Flags.Length, &Cheat.Flags);
+  std::uint32_t *Fields[4] = {&Cheat.Address, &Cheat.Value, &Cheat.AltValue, &Cheat.Flags};
+  for (int Index = 0; Index < 4; Index++)
+    if (Found[Index])
+      *Fields[Index] = Numbers[Index];
   CopyText(Cheat.Name, Name);
   if (HasExtra)
     CopyText(Cheat.Extra, Extra);
