@@ -39,8 +39,7 @@ struct Conversion {
 };
 
 Conversion ConvertWithFrontEnd(const std::string &File, const char *GameName) {
-  std::unique_ptr<char[]> Bytes = CopyToHeap(File.data(), File.size());
-  std::FILE *In = OpenMemoryStream(Bytes.get(), File.size());
+  std::FILE *In = OpenMemoryStream(File.data(), File.size());
   AttachDosInputStream(&Input, In, File.size());
   MemorySink Sink;
   OpenMemorySink(&Sink);
@@ -57,8 +56,7 @@ Conversion ConvertWithFrontEnd(const std::string &File, const char *GameName) {
 }
 
 Conversion ConvertPieceByPiece(const std::string &File, const char *GameName) {
-  std::unique_ptr<char[]> Bytes = CopyToHeap(File.data(), File.size());
-  std::FILE *In = OpenMemoryStream(Bytes.get(), File.size());
+  std::FILE *In = OpenMemoryStream(File.data(), File.size());
   AttachDosInputStream(&Input, In, File.size());
   MemorySink Sink;
   OpenMemorySink(&Sink);

@@ -38,7 +38,8 @@ void RequirePiece(const char *Piece, std::size_t Length, const ModelPiece &Expec
 }
 
 // TakeDosPiece over the whole rest of the input, or over windows of it just
-// long enough for one piece, each window in a heap block of its own size.
+// long enough for one piece, each window at the end of a heap block. Raw must
+// end where its heap block ends.
 void CheckTakeDosPiece(const char *Raw, std::size_t Size, const std::vector<ModelPiece> &Model,
                        std::size_t Stop, std::uint64_t Seed) {
   std::unique_ptr<char[]> Piece(new char[MaxPiece + 1]);
@@ -51,10 +52,10 @@ void CheckTakeDosPiece(const char *Raw, std::size_t Size, const std::vector<Mode
       std::size_t Least = MaxPieceRaw + NextRandom(&Seed) % 8;
       Window = Window < Least ? Window : Least;
     }
-    std::unique_ptr<char[]> Copy = CopyToHeap(Raw + At, Window);
+    const char *Bytes = Windowed ? CopyToBlockEnd(Raw + At, Window) : Raw + At;
     std::size_t Length = 0;
     bool Ended = false;
-    std::size_t Used = TakeDosPiece(Copy.get(), Window, Piece.get(), &Length, &Ended);
+    std::size_t Used = TakeDosPiece(Bytes, Window, Piece.get(), &Length, &Ended);
     Require(Used <= Window, "TakeDosPiece consumed more than it was given");
     if (Length > 0) {
       Require(Index < Model.size(), "TakeDosPiece handed out an extra piece");
@@ -118,8 +119,7 @@ void CheckSkipDosLines(const char *Raw, std::size_t Size, const std::vector<Mode
     // whether it ends the input.
     if (const void *CtrlZ = std::memchr(Raw + Start, '\x1A', Window))
       Window = static_cast<std::size_t>(static_cast<const char *>(CtrlZ) - (Raw + Start));
-    std::unique_ptr<char[]> Copy = CopyToHeap(Raw + Start, Window);
-    std::size_t Skipped = SkipDosLines(Copy.get(), Window);
+    std::size_t Skipped = SkipDosLines(CopyToBlockEnd(Raw + Start, Window), Window);
     Require(Skipped <= Window, "SkipDosLines went past its bytes");
     std::size_t Next = First;
     while (Next < Model.size() && Model[Next].RawStart < Start + Skipped) {
@@ -137,14 +137,14 @@ void CheckSkipDosLines(const char *Raw, std::size_t Size, const std::vector<Mode
 }
 
 std::string EncodeModel(const char *Text, std::size_t Size) {
-  std::string Encoded;
-  Encoded.reserve(2 * Size);
+  std::unique_ptr<char[]> Encoded(new char[2 * Size + 1]);
+  std::size_t Length = 0;
   for (std::size_t I = 0; I < Size; I++) {
     if (Text[I] == '\n')
-      Encoded += '\r';
-    Encoded += Text[I];
+      Encoded[Length++] = '\r';
+    Encoded[Length++] = Text[I];
   }
-  return Encoded;
+  return {Encoded.get(), Length};
 }
 
 void CheckWriting(const char *Text, std::size_t Size, std::uint64_t Seed) {
@@ -158,11 +158,9 @@ void CheckWriting(const char *Text, std::size_t Size, std::uint64_t Seed) {
   OpenMemorySink(&Sink);
   AttachDosOutput(&Output, Sink.File);
   // Some texts follow a run of bytes that nearly fills the write buffer.
-  if (Seed % 16 == 0) {
-    std::string Lead(DosOutputBlock - 1 - (Seed >> 4) % 4096, 'w');
-    Require(WriteDosText(&Output, Lead.data(), Lead.size()) == 0, "WriteDosText failed");
-    Expected.insert(0, Lead);
-  }
+  static const std::string Lead(DosOutputBlock, 'w');
+  std::size_t LeadSize = Seed % 16 == 0 ? DosOutputBlock - 1 - (Seed >> 4) % 4096 : 0;
+  Require(WriteDosText(&Output, Lead.data(), LeadSize) == 0, "WriteDosText failed");
   for (std::size_t At = 0; At < Size;) {
     std::size_t Chunk = 1 + NextRandom(&Seed) % 3000;
     Chunk = Chunk < Size - At ? Chunk : Size - At;
@@ -170,7 +168,11 @@ void CheckWriting(const char *Text, std::size_t Size, std::uint64_t Seed) {
     At += Chunk;
   }
   Require(FlushDosOutput(&Output) == 0, "FlushDosOutput failed");
-  Require(CloseMemorySink(&Sink) == Expected, "WriteDosText stored wrong bytes");
+  std::string Written = CloseMemorySink(&Sink);
+  Require(Written.size() == LeadSize + Expected.size() &&
+              Written.compare(0, LeadSize, Lead, 0, LeadSize) == 0 &&
+              Written.compare(LeadSize, Expected.size(), Expected) == 0,
+          "WriteDosText stored wrong bytes");
 
   // Without CRs and Ctrl-Zs of its own, text read back is the text written.
   if (std::memchr(Text, '\r', Size) || std::memchr(Text, '\x1A', Size))

@@ -17,6 +17,19 @@ std::unique_ptr<char[]> CopyToHeap(const char *Bytes, std::size_t Size) {
   return Copy;
 }
 
+const char *CopyToBlockEnd(const char *Bytes, std::size_t Size) {
+  static std::unique_ptr<char[]> Block;
+  static std::size_t BlockSize = 0;
+  if (Size > BlockSize) {
+    BlockSize = Size > 2 * BlockSize ? Size : 2 * BlockSize;
+    Block.reset(new char[BlockSize]);
+  }
+  char *Copy = Block.get() + (BlockSize - Size);
+  if (Size > 0)
+    std::memcpy(Copy, Bytes, Size);
+  return Copy;
+}
+
 std::FILE *OpenMemoryStream(const char *Bytes, std::size_t Size) {
   std::FILE *File = fmemopen(const_cast<char *>(Bytes), Size, "r");
   Require(File != nullptr, "fmemopen failed");
@@ -24,20 +37,15 @@ std::FILE *OpenMemoryStream(const char *Bytes, std::size_t Size) {
 }
 
 void AttachDosInputStream(DosInput *Input, std::FILE *File, std::size_t Size) {
-  // OpenDosInput starts every field at zero; clearing all but the large
-  // read-ahead block keeps this true whatever fields the reader gains.
-  auto *Bytes = reinterpret_cast<unsigned char *>(Input);
-  auto *Block = reinterpret_cast<unsigned char *>(Input->Raw);
-  std::memset(Bytes, 0, static_cast<std::size_t>(Block - Bytes));
-  std::memset(Block + sizeof Input->Raw, 0,
-              sizeof *Input - static_cast<std::size_t>(Block - Bytes) - sizeof Input->Raw);
-  Input->File = File;
-  static const char Hostile[] = "\n[\r\x1A";
-  std::size_t End = Size + 2 * MaxPieceRaw;
-  if (End > sizeof Input->Raw)
-    End = sizeof Input->Raw;
-  for (std::size_t I = Size; I < End; I++)
-    Input->Raw[I] = Hostile[I % (sizeof Hostile - 1)];
+  AttachDosInput(Input, File);
+  static char Hostile[MaxPieceRaw + 4];
+  if (Hostile[0] == '\0')
+    for (std::size_t I = 0; I < sizeof Hostile; I++)
+      Hostile[I] = "\n[\r\x1A"[I % 4];
+  if (Size < sizeof Input->Raw) {
+    std::size_t Room = sizeof Input->Raw - Size;
+    std::memcpy(Input->Raw + Size, Hostile, Room < sizeof Hostile ? Room : sizeof Hostile);
+  }
 }
 
 void OpenMemorySink(MemorySink *Sink) {
@@ -93,7 +101,13 @@ std::string MakeFiller(std::size_t Size, std::uint64_t Seed, bool Headers) {
 }
 
 std::vector<ModelPiece> CutModelPieces(const char *Raw, std::size_t Size, std::size_t *Stop) {
-  std::vector<ModelPiece> Pieces;
+  struct Cut {
+    std::size_t TextStart, RawStart;
+  };
+  std::unique_ptr<char[]> Text(new char[Size + 1]);
+  std::vector<Cut> Cuts;
+  std::size_t Length = 0;
+  std::size_t PieceStart = 0;
   bool Open = false; // the last piece can still grow
   std::size_t At = 0;
   while (At < Size) {
@@ -106,12 +120,21 @@ std::vector<ModelPiece> CutModelPieces(const char *Raw, std::size_t Size, std::s
     } else if (C == '\x1A') {
       break;
     }
-    if (!Open)
-      Pieces.push_back({std::string(), Begin});
-    std::string &Text = Pieces.back().Text;
-    Text += C;
-    Open = C != '\n' && Text.size() < MaxPiece;
+    if (!Open) {
+      Cuts.push_back({Length, Begin});
+      PieceStart = Length;
+    }
+    Text[Length++] = C;
+    Open = C != '\n' && Length - PieceStart < MaxPiece;
   }
   *Stop = At;
+
+  std::vector<ModelPiece> Pieces;
+  Pieces.reserve(Cuts.size());
+  for (std::size_t I = 0; I < Cuts.size(); I++) {
+    std::size_t End = I + 1 < Cuts.size() ? Cuts[I + 1].TextStart : Length;
+    Pieces.push_back(
+        {std::string(Text.get() + Cuts[I].TextStart, End - Cuts[I].TextStart), Cuts[I].RawStart});
+  }
   return Pieces;
 }

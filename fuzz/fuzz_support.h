@@ -18,13 +18,17 @@ void Require(bool Holds, const char *What);
 // read past the end is caught by AddressSanitizer.
 std::unique_ptr<char[]> CopyToHeap(const char *Bytes, std::size_t Size);
 
+// A copy of Bytes[0, Size) that ends where a heap block ends, so that a read
+// past it is caught as CopyToHeap's would be, without a new block each time
+// the copy is made. Valid until the next call.
+const char *CopyToBlockEnd(const char *Bytes, std::size_t Size);
+
 // Opens Bytes[0, Size) as a read-only stream; the bytes must outlive it.
 std::FILE *OpenMemoryStream(const char *Bytes, std::size_t Size);
 
-// Makes Input read File, which holds Size bytes, from its start, as
-// OpenDosInput leaves a file it opened. The read-ahead block past Size is
-// filled with line feeds, brackets, CRs and Ctrl-Zs, so that a read beyond
-// the bytes actually read shows in the pieces.
+// Attaches File, which holds Size bytes, to Input with AttachDosInput, and
+// fills the read-ahead block past Size with line feeds, brackets, CRs and
+// Ctrl-Zs, so that a read beyond the bytes actually read shows in the pieces.
 void AttachDosInputStream(DosInput *Input, std::FILE *File, std::size_t Size);
 
 // An output stream that collects everything written to it in memory.
