@@ -40,6 +40,16 @@ char *PutHex(char *Out, std::uint32_t Value, int Width) {
   return Out + Count;
 }
 
+// Writes a type code, below 10000, with at least three digits, as %03d does.
+char *PutTypeCode(char *Out, int Type) {
+  if (Type >= 1000)
+    *Out++ = static_cast<char>('0' + Type / 1000);
+  *Out++ = static_cast<char>('0' + Type / 100 % 10);
+  *Out++ = static_cast<char>('0' + Type / 10 % 10);
+  *Out++ = static_cast<char>('0' + Type % 10);
+  return Out;
+}
+
 } // namespace
 
 std::uint32_t GetData(const CheatRecord &Record) {
@@ -64,43 +74,39 @@ int GetType(const CheatRecord &Record) {
 int AddCheat(DosOutput *Output, const char *GameName, const CheatRecord &Record) {
   int Count = static_cast<int>(Record.Flags & FlagByteCount) + 1;
   std::uint32_t Data = GetData(Record);
+  int Type = GetType(Record);
   std::size_t GameLength = std::strlen(GameName);
   std::size_t NameLength = std::strlen(Record.Name);
   std::size_t ExtraLength = std::strlen(Record.Extra);
 
-  char Unit[16];
-  std::size_t UnitLength = static_cast<std::size_t>(PutDecimal(Unit, Record.Unit, 1) - Unit);
-  char Types[2][8];
-  std::size_t TypeLengths[2];
-  for (int Later = 0; Later < 2; Later++)
-    TypeLengths[Later] = static_cast<std::size_t>(
-        PutDecimal(Types[Later], GetType(Record) + 500 * Later, 3) - Types[Later]);
-
-  // The texts go out as they are; only the numbers are formatted. A game
-  // name that matched a section fits in the line; a longer one goes apart.
-  char Line[MaxCheatText + sizeof Unit + sizeof Types[0] + sizeof Record.Name +
-            sizeof Record.Extra + 32];
+  // The start of every line, "game:unit:", is made once. A game name that
+  // matched a section fits in it; a longer one goes out apart.
   bool GameApart = GameLength > MaxCheatText;
+  char Head[2 * MaxCheatText + 16];
+  char *HeadEnd = Head;
+  if (!GameApart)
+    HeadEnd += EncodeDosText(GameName, GameLength, HeadEnd);
+  *HeadEnd++ = ':';
+  HeadEnd = PutDecimal(HeadEnd, Record.Unit, 1);
+  *HeadEnd++ = ':';
+  std::size_t HeadLength = static_cast<std::size_t>(HeadEnd - Head);
+
+  // Each line is formatted in the output buffer itself.
+  std::size_t Room = HeadLength + 2 * (NameLength + ExtraLength) + 32;
   for (int Place = 1; Place <= Count; Place++) {
-    std::uint32_t Address = Record.Address + static_cast<std::uint32_t>(Place - 1);
-    std::uint32_t Byte = Data >> (8 * (Count - Place)) & 0xFF;
-    int Later = Place > 1;
-    char *At = Line;
     if (GameApart)
       WriteDosText(Output, GameName, GameLength);
-    else
-      At = static_cast<char *>(std::memcpy(At, GameName, GameLength)) + GameLength;
+    char *Start = ReserveDosOutput(Output, Room);
+    if (!Start)
+      break;
+    char *At = static_cast<char *>(std::memcpy(Start, Head, HeadLength)) + HeadLength;
+    At = PutHex(At, Record.Address + static_cast<std::uint32_t>(Place - 1), 1);
     *At++ = ':';
-    At = static_cast<char *>(std::memcpy(At, Unit, UnitLength)) + UnitLength;
+    At = PutHex(At, Data >> (8 * (Count - Place)) & 0xFF, 2);
     *At++ = ':';
-    At = PutHex(At, Address, 1);
+    At = PutTypeCode(At, Place == 1 ? Type : Type + 500);
     *At++ = ':';
-    At = PutHex(At, Byte, 2);
-    *At++ = ':';
-    At =
-        static_cast<char *>(std::memcpy(At, Types[Later], TypeLengths[Later])) + TypeLengths[Later];
-    *At++ = ':';
-    At = static_cast<char *>(std::memcpy(At, Record.Name, NameLength)) + NameLength;
+    At += EncodeDosText(Record.Name, NameLength, At);
     if (Count > 1) {
       *At++ = ' ';
       *At++ = '(';
@@ -111,10 +117,10 @@ int AddCheat(DosOutput *Output, const char *GameName, const CheatRecord &Record)
     }
     if (ExtraLength > 0) {
       *At++ = ':';
-      At = static_cast<char *>(std::memcpy(At, Record.Extra, ExtraLength)) + ExtraLength;
+      At += EncodeDosText(Record.Extra, ExtraLength, At);
     }
-    *At++ = '\n';
-    WriteDosText(Output, Line, static_cast<std::size_t>(At - Line));
+    At = PutDosLineEnd(At);
+    CommitDosOutput(Output, static_cast<std::size_t>(At - Start));
   }
   return Count;
 }

@@ -257,6 +257,22 @@ int WriteDosText(DosOutput *Output, const char *Text, std::size_t Length) {
   return Output->Failed ? -1 : 0;
 }
 
+char *ReserveDosOutput(DosOutput *Output, std::size_t Length) {
+  if (DosOutputBlock - Output->Used < Length)
+    EmptyDosBuffer(Output);
+  return Output->Failed ? nullptr : Output->Buffer + Output->Used;
+}
+
+void CommitDosOutput(DosOutput *Output, std::size_t Length) {
+  Output->Used += Length;
+}
+
+char *PutDosLineEnd(char *Out) {
+  *Out++ = DosCarriageReturn;
+  *Out++ = '\n';
+  return Out;
+}
+
 int FlushDosOutput(DosOutput *Output) {
   if (EmptyDosBuffer(Output) == 0 && std::fflush(Output->File) != 0)
     Output->Failed = true;
