@@ -15,7 +15,6 @@ struct CheatField {
 // delimiters, take the run up to the next one, and consume that one. Empty
 // fields therefore vanish, which the list format depends on.
 bool NextField(const char **Cursor, char Delimiter, CheatField *Field) {
-  const char Delimiters[2] = {Delimiter, '\0'};
   const char *At = *Cursor;
   while (*At == Delimiter)
     At++;
@@ -24,8 +23,8 @@ bool NextField(const char **Cursor, char Delimiter, CheatField *Field) {
     return false;
   }
   const char *Start = At;
-  // The library's search beats a byte loop on descriptions.
-  At += std::strcspn(At, Delimiters);
+  while (*At != '\0' && *At != Delimiter)
+    At++;
   Field->Start = Start;
   Field->Length = static_cast<std::size_t>(At - Start);
   *Cursor = *At == '\0' ? At : At + 1;
@@ -69,7 +68,8 @@ bool IsFormatSpace(char C) {
 // is not part of it.
 void CopyText(char *To, CheatField Field) {
   std::size_t Length = Field.Length;
-  if (std::memchr(Field.Start, '\n', Length))
+  // Fields are never empty, and the line end is nearly always their last byte.
+  if (Field.Start[Length - 1] == '\n' || std::memchr(Field.Start, '\n', Length - 1))
     Length--;
   std::memcpy(To, Field.Start, Length);
   To[Length] = '\0';
@@ -128,13 +128,8 @@ bool ReadHex(const char *Text, std::size_t Length, std::uint32_t *Field) {
 }
 
 bool ParseLine(const char *Line, const char *GameName) {
-  char First = Line[0];
-  if (First == '\0' || First == '\n' || First == '#')
-    return false;
-
-  const char *Cursor = Line;
-  if (First == '[') {
-    Cursor++;
+  if (Line[0] == '[') {
+    const char *Cursor = Line + 1;
     CheatField Name;
     if (NextField(&Cursor, ':', &Name)) {
       std::memcpy(Cheat.Game, Name.Start, Name.Length);
@@ -144,12 +139,19 @@ bool ParseLine(const char *Line, const char *GameName) {
     }
     return false;
   }
-
   if (std::strcmp(Cheat.Game, GameName) != 0)
+    return false;
+  return ParseEntry(Line);
+}
+
+bool ParseEntry(const char *Line) {
+  char First = Line[0];
+  if (First == '\0' || First == '\n' || First == '#')
     return false;
 
   // Every field is found before any is stored, so an incomplete entry leaves
   // the record as it was.
+  const char *Cursor = Line;
   CheatField Key, Name, Extra;
   std::uint32_t Numbers[4];
   bool Found[4];

@@ -39,4 +39,9 @@ bool ReadHex(const char *Text, std::size_t Length, std::uint32_t *Field);
 // included, leaves Cheat's entry fields unchanged and returns false.
 bool ParseLine(const char *Line, const char *GameName);
 
+// ParseLine for a piece that is not a section header, in a section already
+// known to be the requested game's: the section's name is not compared
+// again. Returns what ParseLine would return there.
+bool ParseEntry(const char *Line);
+
 #endif

@@ -28,13 +28,18 @@ bool SameNameIgnoringCase(const char *A, const char *B) {
 
 int ConvertCheats(DosInput *Input, DosOutput *Output, const char *GameName, std::int64_t *Count) {
   std::int64_t Added = 0;
+  // Only a header changes the section, so the names are compared there only.
+  bool InGame = std::strcmp(Cheat.Game, GameName) == 0;
   while (!Output->Failed) {
     // Outside the requested game's sections only a header can change anything.
-    bool Foreign = std::strcmp(Cheat.Game, GameName) != 0;
-    if ((Foreign ? ReadDosHeader(Input) : ReadDosPiece(Input)) == 0)
+    if ((InGame ? ReadDosPiece(Input) : ReadDosHeader(Input)) == 0)
       break;
-    if (ParseLine(Input->Piece, GameName))
+    if (Input->Piece[0] == '[') {
+      ParseLine(Input->Piece, GameName);
+      InGame = std::strcmp(Cheat.Game, GameName) == 0;
+    } else if (ParseEntry(Input->Piece)) {
       Added += AddCheat(Output, GameName, Cheat);
+    }
   }
   if (Added > 0)
     WriteDosText(Output, "\n", 1);
