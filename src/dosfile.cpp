@@ -4,15 +4,19 @@
 #include <filesystem>
 #include <system_error>
 
-std::size_t TakeDosPiece(const char *Raw, std::size_t Length, char *Piece, std::size_t *PieceLength,
-                         bool *Ended) {
+namespace {
+
+// TakeDosPiece, told that Raw[0, Clear) holds no Ctrl-Z.
+std::size_t TakePiece(const char *Raw, std::size_t Length, std::size_t Clear, char *Piece,
+                      std::size_t *PieceLength, bool *Ended) {
   // Most lines are short, without Ctrl-Z, and hold at most the carriage
   // return of their CR LF: copy those whole.
   if (const void *Found = std::memchr(Raw, '\n', Length < MaxPiece ? Length : MaxPiece)) {
     std::size_t Text = static_cast<std::size_t>(static_cast<const char *>(Found) - Raw);
     const void *Cr = std::memchr(Raw, DosCarriageReturn, Text);
     std::size_t Kept = Cr ? static_cast<std::size_t>(static_cast<const char *>(Cr) - Raw) : Text;
-    if ((Kept == Text || Kept + 1 == Text) && !std::memchr(Raw, DosEndOfFile, Kept)) {
+    if ((Kept == Text || Kept + 1 == Text) &&
+        (Kept <= Clear || !std::memchr(Raw + Clear, DosEndOfFile, Kept - Clear))) {
       std::memcpy(Piece, Raw, Kept);
       Piece[Kept] = '\n';
       Piece[Kept + 1] = '\0';
@@ -45,8 +49,6 @@ std::size_t TakeDosPiece(const char *Raw, std::size_t Length, char *Piece, std::
   return In;
 }
 
-namespace {
-
 // The last line feed in Text[0, Length), or null. Lines are short, so the
 // backward walk is too.
 const char *FindLastLineFeed(const char *Text, std::size_t Length) {
@@ -71,6 +73,11 @@ std::size_t SkipShortLines(const char *Raw, std::size_t From, std::size_t To) {
 }
 
 } // namespace
+
+std::size_t TakeDosPiece(const char *Raw, std::size_t Length, char *Piece, std::size_t *PieceLength,
+                         bool *Ended) {
+  return TakePiece(Raw, Length, 0, Piece, PieceLength, Ended);
+}
 
 std::size_t SkipDosLines(const char *Raw, std::size_t Length) {
   // Every raw line feed is a decoded one, so where all lines are short the
@@ -160,6 +167,19 @@ static void RefillDosInput(DosInput *Input) {
   }
 }
 
+// Moves Input->Clear to the first Ctrl-Z at or after Input->Start, or to
+// the end of the block. Each byte is searched for one only once.
+static void FindDosEndOfFile(DosInput *Input) {
+  if (Input->Clear < Input->Start)
+    Input->Clear = Input->Start;
+  if (Input->Clear < Input->End && Input->Raw[Input->Clear] != DosEndOfFile) {
+    const void *CtrlZ =
+        std::memchr(Input->Raw + Input->Clear, DosEndOfFile, Input->End - Input->Clear);
+    Input->Clear = CtrlZ ? static_cast<std::size_t>(static_cast<const char *>(CtrlZ) - Input->Raw)
+                         : Input->End;
+  }
+}
+
 std::size_t ReadDosPiece(DosInput *Input) {
   if (Input->Ended)
     return 0;
@@ -169,10 +189,13 @@ std::size_t ReadDosPiece(DosInput *Input) {
     Input->Ended = true;
     return 0;
   }
+  // A Ctrl-Z may end the input, or be data after a carriage return: the
+  // piece decides.
+  FindDosEndOfFile(Input);
   std::size_t Length = 0;
   bool CtrlZ = false;
-  Input->Start += TakeDosPiece(Input->Raw + Input->Start, Input->End - Input->Start, Input->Piece,
-                               &Length, &CtrlZ);
+  Input->Start += TakePiece(Input->Raw + Input->Start, Input->End - Input->Start,
+                            Input->Clear - Input->Start, Input->Piece, &Length, &CtrlZ);
   if (CtrlZ || Length == 0)
     Input->Ended = true;
   return Length;
@@ -183,15 +206,8 @@ std::size_t ReadDosHeader(DosInput *Input) {
     if (Input->Ended)
       return 0;
     // A Ctrl-Z may end the input, or be data after a carriage return: the
-    // plain reader decides. Each byte is searched for one only once.
-    if (Input->Clear < Input->Start)
-      Input->Clear = Input->Start;
-    if (Input->Clear < Input->End && Input->Raw[Input->Clear] != DosEndOfFile) {
-      const void *CtrlZ =
-          std::memchr(Input->Raw + Input->Clear, DosEndOfFile, Input->End - Input->Clear);
-      Input->Clear = CtrlZ ? static_cast<std::size_t>(static_cast<const char *>(CtrlZ) - Input->Raw)
-                           : Input->End;
-    }
+    // plain reader decides.
+    FindDosEndOfFile(Input);
     Input->Start += SkipDosLines(Input->Raw + Input->Start, Input->Clear - Input->Start);
     std::size_t Length = ReadDosPiece(Input);
     if (Length == 0 || Input->Piece[0] == '[')
