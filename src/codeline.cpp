@@ -32,7 +32,7 @@ char *PutDecimal(char *Out, std::int32_t Value, int Width) {
 // Writes Value in upper-case hexadecimal with at least Width digits, as %X
 // and %02X do.
 char *PutHex(char *Out, std::uint32_t Value, int Width) {
-  int Count = (std::bit_width(Value) + 3) / 4;
+  int Count = (static_cast<int>(std::bit_width(Value)) + 3) / 4;
   if (Count < Width)
     Count = Width;
   for (int Digit = Count - 1; Digit >= 0; Digit--, Value >>= 4)
