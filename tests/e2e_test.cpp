@@ -58,7 +58,11 @@ std::string Progress(const std::string &Game, const std::string &In, const std::
 }
 
 std::string Added(int Count) {
-  return "\n" + std::to_string(Count) + " cheat codes have been added.\n\n";
+  // Built by appending: g++ 12 at -O3 warns falsely (-Wrestrict) on a
+  // literal + std::string here.
+  return std::string("\n")
+      .append(std::to_string(Count))
+      .append(" cheat codes have been added.\n\n");
 }
 
 std::string Syntax(const std::string &Program) {
