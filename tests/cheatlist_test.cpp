@@ -106,11 +106,16 @@ TEST_F(ParseLineTest, TakesEntries) {
   };
   for (const Row &R : Rows) {
     SCOPED_TRACE(R.Name);
+    Fields Expected = R.Expected;
+    Expected.Game = Game;
     Cheat = CheatRecord{};
     EnterWithPrevious();
     EXPECT_TRUE(Parse(R.Line));
-    Fields Expected = R.Expected;
-    Expected.Game = Game;
+    ExpectFields(Expected);
+    // Inside the game's section an entry reads the same without the name check.
+    Cheat = CheatRecord{};
+    EnterWithPrevious();
+    EXPECT_TRUE(ParseEntry(R.Line.c_str()));
     ExpectFields(Expected);
   }
 }
@@ -149,6 +154,8 @@ TEST_F(ParseLineTest, IncompleteEntriesChangeNothing) {
     Cheat = CheatRecord{};
     EnterWithPrevious();
     EXPECT_FALSE(Parse(R.Line));
+    ExpectFields(Previous);
+    EXPECT_FALSE(ParseEntry(R.Line.c_str()));
     ExpectFields(Previous);
   }
 }

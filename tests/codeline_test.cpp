@@ -177,6 +177,38 @@ TEST(AddCheat, WritesTheGameNameItIsGiven) {
             Long + ":0:10:00:000:D (1/2)\r\n" + Long + ":0:11:12:500:D (2/2)\r\n");
 }
 
+TEST(AddCheat, StoresEveryLineFeedAsCrLf) {
+  int Lines = 0;
+  CheatRecord Record = MakeRecord(0x10, 0x12, 0, 0x00, "a\nb", "c\n");
+  EXPECT_EQ(WriteCheat("g\nh", Record, &Lines), "g\r\nh:0:10:12:000:a\r\nb:c\r\n\r\n");
+  EXPECT_EQ(Lines, 1);
+}
+
+TEST(AddCheat, LinesCrossTheOutputBuffer) {
+  // Enough cheats that the buffer is emptied many times, at every offset.
+  std::string Name(97, 'n');
+  CheatRecord Record = MakeRecord(0xFFFFFFFE, 0xA1B2C3D4, 0, 0x03, Name, "x");
+  char *Buffer = nullptr;
+  std::size_t Size = 0;
+  std::FILE *File = open_memstream(&Buffer, &Size);
+  ASSERT_NE(File, nullptr);
+  auto Output = std::make_unique<DosOutput>();
+  AttachDosOutput(Output.get(), File);
+  std::string Expected;
+  const char *Lines[] = {"FFFFFFFE:A1:000", "FFFFFFFF:B2:500", "0:C3:500", "1:D4:500"};
+  while (Expected.size() < 3 * DosOutputBlock) {
+    ASSERT_EQ(AddCheat(Output.get(), "game1", Record), 4);
+    for (int Place = 0; Place < 4; Place++)
+      Expected += std::string("game1:0:") + Lines[Place] + ":" + Name + " (" +
+                  std::to_string(Place + 1) + "/4):x\r\n";
+  }
+  EXPECT_EQ(CloseDosOutput(Output.get()), 0);
+  std::string Got(Buffer, Size);
+  std::free(Buffer);
+  EXPECT_EQ(Got.size(), Expected.size());
+  EXPECT_TRUE(Got == Expected);
+}
+
 TEST(AddCheat, WritesTheLongestTexts) {
   std::string Name(MaxCheatText, 'n');
   std::string Extra(MaxCheatText, 'e');
