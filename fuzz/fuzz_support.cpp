@@ -2,19 +2,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 void Require(bool Holds, const char *What) {
   if (Holds)
     return;
   std::fprintf(stderr, "property broken: %s\n", What);
   std::abort();
-}
-
-std::unique_ptr<char[]> CopyToHeap(const char *Bytes, std::size_t Size) {
-  std::unique_ptr<char[]> Copy(new char[Size]);
-  if (Size > 0)
-    std::memcpy(Copy.get(), Bytes, Size);
-  return Copy;
 }
 
 const char *CopyToBlockEnd(const char *Bytes, std::size_t Size) {

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,13 +13,9 @@
 // libFuzzer and the replay see a crash and keep the input.
 void Require(bool Holds, const char *What);
 
-// A copy of Bytes[0, Size) in a heap block of exactly Size bytes, so that a
-// read past the end is caught by AddressSanitizer.
-std::unique_ptr<char[]> CopyToHeap(const char *Bytes, std::size_t Size);
-
-// A copy of Bytes[0, Size) that ends where a heap block ends, so that a read
-// past it is caught as CopyToHeap's would be, without a new block each time
-// the copy is made. Valid until the next call.
+// A copy of Bytes[0, Size) that ends where a heap block ends, so that
+// AddressSanitizer catches a read past it, without a new block for every
+// copy. Valid until the next call.
 const char *CopyToBlockEnd(const char *Bytes, std::size_t Size);
 
 // Opens Bytes[0, Size) as a read-only stream; the bytes must outlive it.
