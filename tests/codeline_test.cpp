@@ -1,10 +1,10 @@
 #include "codeline.h"
+#include "testsupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -29,18 +29,9 @@ CheatRecord MakeRecord(std::uint32_t Address, std::uint32_t Value, std::uint32_t
 // Runs AddCheat on a memory stream; returns the bytes written and stores the
 // number of lines AddCheat reported in *Lines.
 std::string WriteCheat(const char *GameName, const CheatRecord &Record, int *Lines) {
-  char *Buffer = nullptr;
-  std::size_t Size = 0;
-  std::FILE *File = open_memstream(&Buffer, &Size);
-  EXPECT_NE(File, nullptr);
-  auto Output = std::make_unique<DosOutput>();
-  AttachDosOutput(Output.get(), File);
-  *Lines = AddCheat(Output.get(), GameName, Record);
-  EXPECT_FALSE(Output->Failed);
-  EXPECT_EQ(CloseDosOutput(Output.get()), 0);
-  std::string Result(Buffer, Size);
-  std::free(Buffer);
-  return Result;
+  MemoryOutput Memory;
+  *Lines = AddCheat(OpenMemoryOutput(&Memory), GameName, Record);
+  return CloseMemoryOutput(&Memory);
 }
 
 int CountCrLf(const std::string &Text) {
@@ -188,23 +179,17 @@ TEST(AddCheat, LinesCrossTheOutputBuffer) {
   // Enough cheats that the buffer is emptied many times, at every offset.
   std::string Name(97, 'n');
   CheatRecord Record = MakeRecord(0xFFFFFFFE, 0xA1B2C3D4, 0, 0x03, Name, "x");
-  char *Buffer = nullptr;
-  std::size_t Size = 0;
-  std::FILE *File = open_memstream(&Buffer, &Size);
-  ASSERT_NE(File, nullptr);
-  auto Output = std::make_unique<DosOutput>();
-  AttachDosOutput(Output.get(), File);
+  MemoryOutput Memory;
+  DosOutput *Output = OpenMemoryOutput(&Memory);
   std::string Expected;
   const char *Lines[] = {"FFFFFFFE:A1:000", "FFFFFFFF:B2:500", "0:C3:500", "1:D4:500"};
   while (Expected.size() < 3 * DosOutputBlock) {
-    ASSERT_EQ(AddCheat(Output.get(), "game1", Record), 4);
+    ASSERT_EQ(AddCheat(Output, "game1", Record), 4);
     for (int Place = 0; Place < 4; Place++)
       Expected += std::string("game1:0:") + Lines[Place] + ":" + Name + " (" +
                   std::to_string(Place + 1) + "/4):x\r\n";
   }
-  EXPECT_EQ(CloseDosOutput(Output.get()), 0);
-  std::string Got(Buffer, Size);
-  std::free(Buffer);
+  std::string Got = CloseMemoryOutput(&Memory);
   EXPECT_EQ(Got.size(), Expected.size());
   EXPECT_TRUE(Got == Expected);
 }

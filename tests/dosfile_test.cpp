@@ -1,4 +1,5 @@
 #include "dosfile.h"
+#include "testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,17 +18,6 @@
 namespace {
 
 using Pieces = std::vector<std::string>;
-
-std::string Repeat(char C, std::size_t Count) {
-  return std::string(Count, C);
-}
-
-std::string RepeatText(const std::string &Text, std::size_t Count) {
-  std::string Result;
-  for (std::size_t I = 0; I < Count; I++)
-    Result += Text;
-  return Result;
-}
 
 std::string Printable(const std::string &Text) {
   std::ostringstream Out;
@@ -70,15 +60,6 @@ Pieces SplitDos(const std::string &Raw) {
       break;
   }
   return Result;
-}
-
-// An input whose file is a memory stream over Raw, which must outlive it.
-std::unique_ptr<DosInput> OpenMemoryInput(const std::string &Raw) {
-  auto Input = std::make_unique<DosInput>();
-  *Input = DosInput{};
-  Input->File = Raw.empty() ? std::fopen("/dev/null", "rb")
-                            : fmemopen(const_cast<char *>(Raw.data()), Raw.size(), "rb");
-  return Input;
 }
 
 Pieces ReadAllPieces(const std::string &Raw) {
@@ -127,16 +108,6 @@ Pieces ReadHeaderThenPiece(const std::string &Raw) {
     Result.emplace_back(Input->Piece, Length);
   }
   CloseDosInput(Input.get());
-  return Result;
-}
-
-std::string ToDos(const std::string &Text) {
-  std::string Result;
-  for (char C : Text) {
-    if (C == '\n')
-      Result += '\r';
-    Result += C;
-  }
   return Result;
 }
 
@@ -325,9 +296,9 @@ TEST(ReadDosPiece, BlockEdgeCases) {
 
 TEST(ReadDosPiece, ReadErrorEndsTheInputAndIsReported) {
   auto Input = std::make_unique<DosInput>();
-  *Input = DosInput{};
-  Input->File = std::fopen("/proc/self/mem", "rb");
-  ASSERT_NE(Input->File, nullptr);
+  std::FILE *File = std::fopen("/proc/self/mem", "rb");
+  ASSERT_NE(File, nullptr);
+  AttachDosInput(Input.get(), File);
   EXPECT_EQ(ReadDosPiece(Input.get()), 0u);
   EXPECT_TRUE(Input->Failed);
   EXPECT_EQ(ReadDosPiece(Input.get()), 0u);
@@ -438,19 +409,12 @@ TEST(EncodeDosText, StoresLineFeedsAsCrLfOnly) {
 // Writes each text through a DosOutput on a memory stream and returns the
 // bytes that reached the stream.
 std::string WriteToMemory(const std::vector<std::string> &Texts) {
-  char *Buffer = nullptr;
-  std::size_t Size = 0;
-  std::FILE *File = open_memstream(&Buffer, &Size);
-  EXPECT_NE(File, nullptr);
-  auto Output = std::make_unique<DosOutput>();
-  AttachDosOutput(Output.get(), File);
+  MemoryOutput Memory;
+  DosOutput *Output = OpenMemoryOutput(&Memory);
   for (const std::string &Text : Texts)
-    EXPECT_EQ(WriteDosText(Output.get(), Text.data(), Text.size()), 0);
-  EXPECT_EQ(FlushDosOutput(Output.get()), 0);
-  EXPECT_EQ(CloseDosOutput(Output.get()), 0);
-  std::string Result(Buffer, Size);
-  std::free(Buffer);
-  return Result;
+    EXPECT_EQ(WriteDosText(Output, Text.data(), Text.size()), 0);
+  EXPECT_EQ(FlushDosOutput(Output), 0);
+  return CloseMemoryOutput(&Memory);
 }
 
 TEST(WriteDosText, WritesCrLfThroughTheBuffer) {
@@ -576,15 +540,11 @@ TEST_F(DosOutputFile, RemovesAFileTheRunCreated) {
 TEST_F(DosOutputFile, LeavesAStreamThatIsNoRegularFileAlone) {
   std::filesystem::path Path = Dir / "kept.txt";
   WriteFile(Path, "kept\r\n");
-  char *Buffer = nullptr;
-  std::size_t Size = 0;
-  std::FILE *File = open_memstream(&Buffer, &Size);
-  ASSERT_NE(File, nullptr);
-  AttachDosOutput(Output.get(), File);
-  EXPECT_EQ(WriteDosText(Output.get(), "x\n", 2), 0);
-  EXPECT_EQ(CloseDosOutput(Output.get()), 0);
-  std::free(Buffer);
-  EXPECT_EQ(RestoreDosOutput(Output.get(), Path.c_str()), -1);
+  MemoryOutput Memory;
+  DosOutput *Stream = OpenMemoryOutput(&Memory);
+  EXPECT_EQ(WriteDosText(Stream, "x\n", 2), 0);
+  EXPECT_EQ(CloseMemoryOutput(&Memory), "x\r\n");
+  EXPECT_EQ(RestoreDosOutput(Stream, Path.c_str()), -1);
   EXPECT_EQ(ReadFile(Path), "kept\r\n");
 }
 

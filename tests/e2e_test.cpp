@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport.h"
+
 extern char **environ;
 
 namespace {
@@ -69,16 +71,6 @@ std::string Syntax(const std::string &Program) {
   return "Syntax : " + Program + " <CheatFileIn> <CheatFileOut> <GameName>\n\n";
 }
 
-std::string Crlf(const std::string &Text) {
-  std::string Result;
-  for (char C : Text) {
-    if (C == '\n')
-      Result += '\r';
-    Result += C;
-  }
-  return Result;
-}
-
 const std::string SameName = "Input and Output files must have a different name !\n\n";
 const std::vector<std::string> Std = Typed({"in.txt", "out.txt", "game1"});
 
@@ -91,13 +83,13 @@ const std::string ExampleLf = "# Sample cheat list\n"
                               "Time=4D9C:0:03:4:Timer stop\n"
                               "Score=4E80:12AB:00:1:Big score:Use at start\n"
                               "Dots=4E09:00:00:10:Watch dots\n";
-const std::string ExampleIn = Crlf(ExampleLf);
-const std::string ExampleOut = Crlf("game1:0:4E0E:05:000:Infinite lives\n"
-                                    "game1:0:4D9C:03:040:Timer stop\n"
-                                    "game1:0:4E80:12:000:Big score (1/2):Use at start\n"
-                                    "game1:0:4E81:AB:500:Big score (2/2):Use at start\n"
-                                    "game1:0:4E09:00:998:Watch dots\n"
-                                    "\n");
+const std::string ExampleIn = ToDos(ExampleLf);
+const std::string ExampleOut = ToDos("game1:0:4E0E:05:000:Infinite lives\n"
+                                     "game1:0:4D9C:03:040:Timer stop\n"
+                                     "game1:0:4E80:12:000:Big score (1/2):Use at start\n"
+                                     "game1:0:4E81:AB:500:Big score (2/2):Use at start\n"
+                                     "game1:0:4E09:00:998:Watch dots\n"
+                                     "\n");
 const std::string ExampleConsole = Progress("game1", "in.txt", "out.txt") + Added(5);
 
 const std::string OneEntryIn = "[game1:Game one]\r\nLives=4E0E:05:00:0:Infinite lives\r\n";
@@ -129,7 +121,7 @@ std::vector<Row> MakeRows() {
        ExampleConsole, 0, ExampleOut},
       {"FourByteExample", Std, "[game1:x]\r\nMoney=1F00:A1B2C3D4:0:3:Max money\r\n", {},
        Progress("game1", "in.txt", "out.txt") + Added(4), 0,
-       Crlf("game1:0:1F00:A1:000:Max money (1/4)\n"
+       ToDos("game1:0:1F00:A1:000:Max money (1/4)\n"
             "game1:0:1F01:B2:500:Max money (2/4)\n"
             "game1:0:1F02:C3:500:Max money (3/4)\n"
             "game1:0:1F03:D4:500:Max money (4/4)\n"

@@ -4,11 +4,11 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "cheatlist.h"
+#include "testsupport.h"
 
 namespace {
 
@@ -67,20 +67,6 @@ TEST(SameNameIgnoringCase, IgnoresOnlyTheCaseOfAToZ) {
   }
 }
 
-std::string ToDos(const std::string &Text) {
-  std::string Result;
-  for (char C : Text) {
-    if (C == '\n')
-      Result += '\r';
-    Result += C;
-  }
-  return Result;
-}
-
-std::string Repeat(char C, std::size_t Count) {
-  return std::string(Count, C);
-}
-
 struct ConvertResult {
   int Status;
   std::int64_t Count;
@@ -92,24 +78,14 @@ struct ConvertResult {
 ConvertResult ConvertInMemory(const std::string &Raw, const char *GameName,
                               std::int64_t StartCount = 0) {
   Cheat = CheatRecord{};
-  auto Input = std::make_unique<DosInput>();
-  *Input = DosInput{};
-  Input->File = Raw.empty() ? std::fopen("/dev/null", "rb")
-                            : fmemopen(const_cast<char *>(Raw.data()), Raw.size(), "rb");
-  EXPECT_NE(Input->File, nullptr);
-  char *Buffer = nullptr;
-  std::size_t Size = 0;
-  std::FILE *File = open_memstream(&Buffer, &Size);
-  EXPECT_NE(File, nullptr);
-  auto Output = std::make_unique<DosOutput>();
-  AttachDosOutput(Output.get(), File);
+  auto Input = OpenMemoryInput(Raw);
+  MemoryOutput Memory;
+  DosOutput *Output = OpenMemoryOutput(&Memory);
   ConvertResult Result{};
   Result.Count = StartCount;
-  Result.Status = ConvertCheats(Input.get(), Output.get(), GameName, &Result.Count);
+  Result.Status = ConvertCheats(Input.get(), Output, GameName, &Result.Count);
   CloseDosInput(Input.get());
-  EXPECT_EQ(CloseDosOutput(Output.get()), 0);
-  Result.Output.assign(Buffer, Size);
-  std::free(Buffer);
+  Result.Output = CloseMemoryOutput(&Memory);
   return Result;
 }
 
@@ -200,10 +176,7 @@ TEST(ConvertCheats, ReportsAFullDevice) {
   for (int I = 0; I < 2000; I++)
     Raw += "K=1000:AABBCCDD:00:3:" + Repeat('d', 100) + "\n";
   Cheat = CheatRecord{};
-  auto Input = std::make_unique<DosInput>();
-  *Input = DosInput{};
-  Input->File = fmemopen(Raw.data(), Raw.size(), "rb");
-  ASSERT_NE(Input->File, nullptr);
+  auto Input = OpenMemoryInput(Raw);
   auto Output = std::make_unique<DosOutput>();
   std::FILE *File = std::fopen("/dev/full", "w");
   ASSERT_NE(File, nullptr);
@@ -217,21 +190,16 @@ TEST(ConvertCheats, ReportsAFullDevice) {
 TEST(ConvertCheats, ReportsAReadError) {
   Cheat = CheatRecord{};
   auto Input = std::make_unique<DosInput>();
-  *Input = DosInput{};
-  Input->File = std::fopen("/proc/self/mem", "rb");
-  ASSERT_NE(Input->File, nullptr);
-  char *Buffer = nullptr;
-  std::size_t Size = 0;
-  auto Output = std::make_unique<DosOutput>();
-  AttachDosOutput(Output.get(), open_memstream(&Buffer, &Size));
-  ASSERT_NE(Output->File, nullptr);
+  std::FILE *File = std::fopen("/proc/self/mem", "rb");
+  ASSERT_NE(File, nullptr);
+  AttachDosInput(Input.get(), File);
+  MemoryOutput Memory;
   std::int64_t Count = 0;
-  EXPECT_EQ(ConvertCheats(Input.get(), Output.get(), "game1", &Count), ConvertReadFailed);
+  EXPECT_EQ(ConvertCheats(Input.get(), OpenMemoryOutput(&Memory), "game1", &Count),
+            ConvertReadFailed);
   EXPECT_EQ(Count, 0);
   CloseDosInput(Input.get());
-  EXPECT_EQ(CloseDosOutput(Output.get()), 0);
-  EXPECT_EQ(Size, 0u);
-  std::free(Buffer);
+  EXPECT_EQ(CloseMemoryOutput(&Memory), "");
 }
 
 } // namespace

@@ -1,0 +1,37 @@
+#ifndef CHEATLINES_TESTSUPPORT_H
+#define CHEATLINES_TESTSUPPORT_H
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "dosfile.h"
+
+// Text with every line feed stored as CR LF, as an output list holds it.
+// Made apart from the file layer, so that it can check it.
+std::string ToDos(const std::string &Text);
+
+// Count times the byte C.
+std::string Repeat(char C, std::size_t Count);
+
+// Count copies of Text, one after the other.
+std::string RepeatText(const std::string &Text, std::size_t Count);
+
+// An input that reads Raw, which must outlive it, from a memory stream.
+std::unique_ptr<DosInput> OpenMemoryInput(const std::string &Raw);
+
+// An output onto a memory buffer that grows as it is written.
+struct MemoryOutput {
+  char *Buffer = nullptr;
+  std::size_t Size = 0;
+  std::unique_ptr<DosOutput> Output;
+};
+
+// Opens Memory->Output on a new memory stream and returns it.
+DosOutput *OpenMemoryOutput(MemoryOutput *Memory);
+
+// Closes the output, expecting every write to have succeeded, and returns the
+// bytes it wrote.
+std::string CloseMemoryOutput(MemoryOutput *Memory);
+
+#endif
