@@ -74,22 +74,9 @@ std::string Syntax(const std::string &Program) {
 const std::string SameName = "Input and Output files must have a different name !\n\n";
 const std::vector<std::string> Std = Typed({"in.txt", "out.txt", "game1"});
 
-// The whole-run example: a comment, a foreign section, then game1.
-const std::string ExampleLf = "# Sample cheat list\n"
-                              "[other:Other game]\n"
-                              "Lives=40A0:05:00:0:Infinite lives\n"
-                              "[game1:Game one]\n"
-                              "Lives=4E0E:05:00:0:Infinite lives\n"
-                              "Time=4D9C:0:03:4:Timer stop\n"
-                              "Score=4E80:12AB:00:1:Big score:Use at start\n"
-                              "Dots=4E09:00:00:10:Watch dots\n";
-const std::string ExampleIn = ToDos(ExampleLf);
-const std::string ExampleOut = ToDos("game1:0:4E0E:05:000:Infinite lives\n"
-                                     "game1:0:4D9C:03:040:Timer stop\n"
-                                     "game1:0:4E80:12:000:Big score (1/2):Use at start\n"
-                                     "game1:0:4E81:AB:500:Big score (2/2):Use at start\n"
-                                     "game1:0:4E09:00:998:Watch dots\n"
-                                     "\n");
+const std::string ExampleLf = ExampleListLf;
+const std::string ExampleIn = ToDos(ExampleListLf);
+const std::string ExampleOut = ExampleCodeLines;
 const std::string ExampleConsole = Progress("game1", "in.txt", "out.txt") + Added(5);
 
 const std::string OneEntryIn = "[game1:Game one]\r\nLives=4E0E:05:00:0:Infinite lives\r\n";

@@ -89,21 +89,8 @@ ConvertResult ConvertInMemory(const std::string &Raw, const char *GameName,
   return Result;
 }
 
-const std::string WholeRunInput = ToDos("# Cheats for two games\n"
-                                        "[other:Other game]\n"
-                                        "Lives=40A0:05:00:0:Infinite lives\n"
-                                        "[game1:Game one]\n"
-                                        "Lives=4E0E:05:00:0:Infinite lives\n"
-                                        "Time=4D9C:0:03:4:Timer stop\n"
-                                        "Score=4E80:12AB:00:1:Big score:Use at start\n"
-                                        "Dots=4E09:00:00:10:Watch dots\n");
-
-const std::string WholeRunOutput = "game1:0:4E0E:05:000:Infinite lives\r\n"
-                                   "game1:0:4D9C:03:040:Timer stop\r\n"
-                                   "game1:0:4E80:12:000:Big score (1/2):Use at start\r\n"
-                                   "game1:0:4E81:AB:500:Big score (2/2):Use at start\r\n"
-                                   "game1:0:4E09:00:998:Watch dots\r\n"
-                                   "\r\n";
+const std::string WholeRunInput = ToDos(ExampleListLf);
+const std::string WholeRunOutput = ExampleCodeLines;
 
 TEST(ConvertCheats, ConvertsTheWholeRunExample) {
   ConvertResult Result = ConvertInMemory(WholeRunInput, "game1");

@@ -11,6 +11,17 @@
 // Made apart from the file layer, so that it can check it.
 std::string ToDos(const std::string &Text);
 
+// Arrays, not strings, so that other files' constants can be made from them
+// before main.
+
+// The whole-run example, with bare line feeds: a comment, a foreign section,
+// then four entries of game1 that make five code lines.
+extern const char ExampleListLf[];
+
+// The code lines that the example appends for game1, CR LF and the closing
+// empty line included.
+extern const char ExampleCodeLines[];
+
 // Count times the byte C.
 std::string Repeat(char C, std::size_t Count);
 
