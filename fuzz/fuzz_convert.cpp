@@ -38,31 +38,37 @@ struct Conversion {
   std::int64_t Entries; // entries taken (plain loop only)
 };
 
-Conversion ConvertWithFrontEnd(const std::string &File, const char *GameName) {
+// Starts a conversion of File: its bytes as the input, a memory sink as the
+// output, and an empty record. Returns the input's stream.
+std::FILE *StartConversion(const std::string &File, MemorySink *Sink) {
   std::FILE *In = OpenMemoryStream(File.data(), File.size());
   AttachDosInputStream(&Input, In, File.size());
-  MemorySink Sink;
-  OpenMemorySink(&Sink);
-  AttachDosOutput(&Output, Sink.File);
+  OpenMemorySink(Sink);
+  AttachDosOutput(&Output, Sink->File);
   Cheat = CheatRecord{};
+  return In;
+}
 
+// Ends a conversion and returns every byte it wrote.
+std::string FinishConversion(std::FILE *In, MemorySink *Sink) {
+  Require(FlushDosOutput(&Output) == 0, "FlushDosOutput failed");
+  std::fclose(In);
+  return CloseMemorySink(Sink);
+}
+
+Conversion ConvertWithFrontEnd(const std::string &File, const char *GameName) {
+  MemorySink Sink;
+  std::FILE *In = StartConversion(File, &Sink);
   Conversion Result{"", 0, -1};
   Require(ConvertCheats(&Input, &Output, GameName, &Result.Count) == ConvertDone,
           "ConvertCheats failed on memory streams");
-  Require(FlushDosOutput(&Output) == 0, "FlushDosOutput failed");
-  std::fclose(In);
-  Result.Bytes = CloseMemorySink(&Sink);
+  Result.Bytes = FinishConversion(In, &Sink);
   return Result;
 }
 
 Conversion ConvertPieceByPiece(const std::string &File, const char *GameName) {
-  std::FILE *In = OpenMemoryStream(File.data(), File.size());
-  AttachDosInputStream(&Input, In, File.size());
   MemorySink Sink;
-  OpenMemorySink(&Sink);
-  AttachDosOutput(&Output, Sink.File);
-  Cheat = CheatRecord{};
-
+  std::FILE *In = StartConversion(File, &Sink);
   Conversion Result{"", 0, 0};
   while (ReadDosPiece(&Input) > 0) {
     if (ParseLine(Input.Piece, GameName)) {
@@ -75,9 +81,7 @@ Conversion ConvertPieceByPiece(const std::string &File, const char *GameName) {
   Require(!Input.Failed, "a memory stream failed to read");
   if (Result.Count > 0)
     WriteDosText(&Output, "\n", 1);
-  Require(FlushDosOutput(&Output) == 0, "FlushDosOutput failed");
-  std::fclose(In);
-  Result.Bytes = CloseMemorySink(&Sink);
+  Result.Bytes = FinishConversion(In, &Sink);
   return Result;
 }
 
