@@ -7,7 +7,8 @@
 
 #include "cheatlist.h"
 #include "codeline.h"
-#include "dosfile.h"
+#include "dosread.h"
+#include "doswrite.h"
 #include "listgen.h"
 
 namespace {

@@ -17,7 +17,8 @@
 
 #include "cheatlist.h"
 #include "codeline.h"
-#include "dosfile.h"
+#include "dosread.h"
+#include "doswrite.h"
 #include "frontend.h"
 #include "fuzz_support.h"
 

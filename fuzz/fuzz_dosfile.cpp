@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "dosfile.h"
+#include "dosread.h"
+#include "doswrite.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "dosfile.h"
+#include "dosread.h"
+#include "doswrite.h"
 
 // Ends the run with What on standard error when Holds is false, so that both
 // libFuzzer and the replay see a crash and keep the input.

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "cheatlist.h"
-#include "dosfile.h"
+#include "doswrite.h"
 
 // Flag bits of an entry, as the output cheat list reads them.
 constexpr std::uint32_t FlagByteCount = 0x03; // number of bytes minus one

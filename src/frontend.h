@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-#include "dosfile.h"
+#include "dosread.h"
+#include "doswrite.h"
 
 // Exit statuses of a run.
 constexpr int StatusDone = 0;

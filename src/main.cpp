@@ -2,12 +2,26 @@
 #include <cstdio>
 
 #include "cheatlist.h"
-#include "dosfile.h"
+#include "dosread.h"
+#include "doswrite.h"
 #include "frontend.h"
+#include "platform.h"
 
 // Large buffers: kept off the stack.
 static DosInput Input;
 static DosOutput Output;
+
+// Prints the message of a run that ends with Status and returns Status;
+// Name is the file that the message names.
+static int Fail(int Status, const char *Name) {
+  if (Status == StatusSameName)
+    std::printf("Input and Output files must have a different name !\n\n");
+  else if (Status == StatusUnreadable)
+    std::printf("\nUnable to read '%s' !\n\n", Name);
+  else
+    std::printf("\nUnable to write '%s' !\n\n", Name);
+  return Status;
+}
 
 int main(int argc, char **argv) {
   static char None[] = "";
@@ -16,28 +30,21 @@ int main(int argc, char **argv) {
   const char *CheatFileOut = argc >= 3 ? argv[2] : None;
   char *GameName = argc >= 4 ? argv[3] : None;
   LowerAscii(GameName);
+  SetUpProcess();
 
   if (!*CheatFileIn || !*CheatFileOut || !*GameName) {
     DisplayHelp(ProgramName);
     return StatusSyntax;
   }
   // Two names for one file would make the tool read what it appends.
-  if (SameNameIgnoringCase(CheatFileIn, CheatFileOut)) {
-    std::printf("Input and Output files must have a different name !\n\n");
-    return StatusSameName;
-  }
-  if (OpenDosInput(&Input, CheatFileIn) != 0) {
-    std::printf("\nUnable to read '%s' !\n\n", CheatFileIn);
-    return StatusUnreadable;
-  }
-  if (IsSameFile(CheatFileIn, CheatFileOut)) {
-    std::printf("Input and Output files must have a different name !\n\n");
-    return StatusSameName;
-  }
-  if (OpenDosOutput(&Output, CheatFileOut) != 0) {
-    std::printf("\nUnable to write '%s' !\n\n", CheatFileOut);
-    return StatusUnwritable;
-  }
+  if (SameNameIgnoringCase(CheatFileIn, CheatFileOut))
+    return Fail(StatusSameName, CheatFileOut);
+  if (OpenDosInput(&Input, CheatFileIn) != 0)
+    return Fail(StatusUnreadable, CheatFileIn);
+  if (IsSameFile(CheatFileIn, CheatFileOut))
+    return Fail(StatusSameName, CheatFileOut);
+  if (OpenDosOutput(&Output, CheatFileOut) != 0)
+    return Fail(StatusUnwritable, CheatFileOut);
 
   Cheat.Game[0] = '\0';
   std::printf("\nAdding cheats for game '%s' in '%s' into '%s' .... ", GameName, CheatFileIn,
@@ -49,16 +56,14 @@ int main(int argc, char **argv) {
   CloseDosInput(&Input);
   if (CloseDosOutput(&Output) != 0 && Result == ConvertDone)
     Result = ConvertWriteFailed;
-  if (Result != ConvertDone) {
-    // A failed run leaves the output as it found it.
-    RestoreDosOutput(&Output, CheatFileOut);
-    if (Result == ConvertReadFailed) {
-      std::printf("\nUnable to read '%s' !\n\n", CheatFileIn);
-      return StatusUnreadable;
-    }
-    std::printf("\nUnable to write '%s' !\n\n", CheatFileOut);
-    return StatusUnwritable;
-  }
+  // A failed run leaves the output as it found it, before the lock goes.
+  if (Result != ConvertDone)
+    RestoreDosOutput(&Output);
+  ReleaseDosOutput(&Output);
+  if (Result == ConvertReadFailed)
+    return Fail(StatusUnreadable, CheatFileIn);
+  if (Result != ConvertDone)
+    return Fail(StatusUnwritable, CheatFileOut);
 
   std::printf("\n%lld cheat codes have been added.\n\n", static_cast<long long>(Count));
   return StatusDone;

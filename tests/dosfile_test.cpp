@@ -1,4 +1,5 @@
-#include "dosfile.h"
+#include "dosread.h"
+#include "doswrite.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
@@ -511,7 +512,8 @@ TEST_F(DosOutputFile, AppendsAndCutsAnExistingFileBack) {
   EXPECT_EQ(WriteDosText(Output.get(), "new\n", 4), 0);
   EXPECT_EQ(CloseDosOutput(Output.get()), 0);
   EXPECT_EQ(ReadFile(Path), Old + "new\r\n");
-  EXPECT_EQ(RestoreDosOutput(Output.get(), Path.c_str()), 0);
+  EXPECT_EQ(RestoreDosOutput(Output.get()), 0);
+  EXPECT_EQ(ReleaseDosOutput(Output.get()), 0);
   EXPECT_EQ(ReadFile(Path), Old);
 }
 
@@ -521,7 +523,8 @@ TEST_F(DosOutputFile, KeepsAnEmptyExistingFile) {
   ASSERT_EQ(OpenDosOutput(Output.get(), Path.c_str()), 0);
   EXPECT_EQ(WriteDosText(Output.get(), "new\n", 4), 0);
   EXPECT_EQ(CloseDosOutput(Output.get()), 0);
-  EXPECT_EQ(RestoreDosOutput(Output.get(), Path.c_str()), 0);
+  EXPECT_EQ(RestoreDosOutput(Output.get()), 0);
+  EXPECT_EQ(ReleaseDosOutput(Output.get()), 0);
   EXPECT_TRUE(std::filesystem::exists(Path));
   EXPECT_EQ(ReadFile(Path), "");
 }
@@ -533,7 +536,8 @@ TEST_F(DosOutputFile, RemovesAFileTheRunCreated) {
   EXPECT_EQ(WriteDosText(Output.get(), "line\n", 5), 0);
   EXPECT_EQ(CloseDosOutput(Output.get()), 0);
   EXPECT_EQ(ReadFile(Path), "line\r\n");
-  EXPECT_EQ(RestoreDosOutput(Output.get(), Path.c_str()), 0);
+  EXPECT_EQ(RestoreDosOutput(Output.get()), 0);
+  EXPECT_EQ(ReleaseDosOutput(Output.get()), 0);
   EXPECT_FALSE(std::filesystem::exists(Path));
 }
 
@@ -544,7 +548,7 @@ TEST_F(DosOutputFile, LeavesAStreamThatIsNoRegularFileAlone) {
   DosOutput *Stream = OpenMemoryOutput(&Memory);
   EXPECT_EQ(WriteDosText(Stream, "x\n", 2), 0);
   EXPECT_EQ(CloseMemoryOutput(&Memory), "x\r\n");
-  EXPECT_EQ(RestoreDosOutput(Stream, Path.c_str()), -1);
+  EXPECT_EQ(RestoreDosOutput(Stream), -1);
   EXPECT_EQ(ReadFile(Path), "kept\r\n");
 }
 

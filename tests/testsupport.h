@@ -5,7 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "dosfile.h"
+#include "dosread.h"
+#include "doswrite.h"
 
 // Text with every line feed stored as CR LF, as an output list holds it.
 // Made apart from the file layer, so that it can check it.

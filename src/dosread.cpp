@@ -1,8 +1,8 @@
-#include "dosfile.h"
+#include "dosread.h"
 
 #include <cstring>
-#include <filesystem>
-#include <system_error>
+
+#include "platform.h"
 
 namespace {
 
@@ -100,38 +100,11 @@ std::size_t SkipDosLines(const char *Raw, std::size_t Length) {
   return SkipShortLines(Raw, 0, Target);
 }
 
-std::size_t EncodeDosText(const char *Text, std::size_t Length, char *Out) {
-  char *Start = Out;
-  const char *End = Text + Length;
-  while (Text < End) {
-    const void *Found = std::memchr(Text, '\n', static_cast<std::size_t>(End - Text));
-    const char *Stop = Found ? static_cast<const char *>(Found) : End;
-    std::size_t Run = static_cast<std::size_t>(Stop - Text);
-    std::memcpy(Out, Text, Run);
-    Out += Run;
-    Text = Stop;
-    if (Text < End) {
-      *Out++ = '\r';
-      *Out++ = '\n';
-      Text++;
-    }
-  }
-  return static_cast<std::size_t>(Out - Start);
-}
-
 int OpenDosInput(DosInput *Input, const char *Path) {
-  std::FILE *File = std::fopen(Path, "rb");
+  // Unbuffered: blocks go straight into Raw, not through a second buffer.
+  std::FILE *File = OpenInputFile(Path);
   if (!File)
     return -1;
-  // Some systems open a directory for reading and fail only at the first
-  // read; refuse it here, before the output is touched.
-  std::error_code Error;
-  if (std::filesystem::is_directory(Path, Error)) {
-    std::fclose(File);
-    return -1;
-  }
-  // Blocks go straight into Raw, not through a second buffer.
-  std::setvbuf(File, nullptr, _IONBF, 0);
   AttachDosInput(Input, File);
   return 0;
 }
@@ -219,101 +192,4 @@ int CloseDosInput(DosInput *Input) {
   int Result = std::fclose(Input->File) == 0 ? 0 : -1;
   Input->File = nullptr;
   return Result;
-}
-
-int OpenDosOutput(DosOutput *Output, const char *Path) {
-  std::error_code Error;
-  // A dangling link counts as existing: removing it would not undo the run.
-  bool Existed = std::filesystem::exists(std::filesystem::symlink_status(Path, Error));
-  std::FILE *File = std::fopen(Path, "a+b");
-  if (!File)
-    return -1;
-  // Our own buffer is the only one, so every failed write shows at once.
-  std::setvbuf(File, nullptr, _IONBF, 0);
-  AttachDosOutput(Output, File);
-  Output->Created = !Existed;
-  Output->Regular = std::filesystem::is_regular_file(Path, Error);
-  if (Output->Regular) {
-    Output->OldSize = std::filesystem::file_size(Path, Error);
-    if (Error)
-      Output->Regular = false;
-  }
-  return 0;
-}
-
-void AttachDosOutput(DosOutput *Output, std::FILE *File) {
-  Output->File = File;
-  Output->Used = 0;
-  Output->Failed = false;
-  Output->Regular = false;
-  Output->Created = false;
-  Output->OldSize = 0;
-}
-
-static int EmptyDosBuffer(DosOutput *Output) {
-  if (Output->Used > 0 && !Output->Failed &&
-      std::fwrite(Output->Buffer, 1, Output->Used, Output->File) != Output->Used)
-    Output->Failed = true;
-  Output->Used = 0;
-  return Output->Failed ? -1 : 0;
-}
-
-int WriteDosText(DosOutput *Output, const char *Text, std::size_t Length) {
-  while (Length > 0 && !Output->Failed) {
-    std::size_t Room = (DosOutputBlock - Output->Used) / 2;
-    if (Room == 0) {
-      EmptyDosBuffer(Output);
-      continue;
-    }
-    std::size_t Take = Length < Room ? Length : Room;
-    Output->Used += EncodeDosText(Text, Take, Output->Buffer + Output->Used);
-    Text += Take;
-    Length -= Take;
-  }
-  return Output->Failed ? -1 : 0;
-}
-
-char *ReserveDosOutput(DosOutput *Output, std::size_t Length) {
-  if (DosOutputBlock - Output->Used < Length)
-    EmptyDosBuffer(Output);
-  return Output->Failed ? nullptr : Output->Buffer + Output->Used;
-}
-
-void CommitDosOutput(DosOutput *Output, std::size_t Length) {
-  Output->Used += Length;
-}
-
-char *PutDosLineEnd(char *Out) {
-  *Out++ = DosCarriageReturn;
-  *Out++ = '\n';
-  return Out;
-}
-
-int FlushDosOutput(DosOutput *Output) {
-  if (EmptyDosBuffer(Output) == 0 && std::fflush(Output->File) != 0)
-    Output->Failed = true;
-  return Output->Failed ? -1 : 0;
-}
-
-int CloseDosOutput(DosOutput *Output) {
-  FlushDosOutput(Output);
-  if (std::fclose(Output->File) != 0)
-    Output->Failed = true;
-  Output->File = nullptr;
-  return Output->Failed ? -1 : 0;
-}
-
-int RestoreDosOutput(const DosOutput *Output, const char *Path) {
-  if (!Output->Regular)
-    return -1;
-  std::error_code Error;
-  if (Output->Created)
-    return std::filesystem::remove(Path, Error) && !Error ? 0 : -1;
-  std::filesystem::resize_file(Path, Output->OldSize, Error);
-  return Error ? -1 : 0;
-}
-
-bool IsSameFile(const char *PathA, const char *PathB) {
-  std::error_code Error;
-  return std::filesystem::equivalent(PathA, PathB, Error) && !Error;
 }

@@ -1,0 +1,60 @@
+#ifndef CHEATLINES_DOSREAD_H
+#define CHEATLINES_DOSREAD_H
+
+#include <cstddef>
+#include <cstdio>
+
+#include "dosfile.h"
+
+// Decodes one piece from the raw bytes Raw[0, Length) into Piece, which must
+// hold MaxPiece + 1 bytes and is NUL-terminated. Length must be at least
+// MaxPieceRaw unless Raw holds the whole rest of the file. Returns the number
+// of raw bytes consumed; *PieceLength gets the piece's length (0 only at the
+// end of the input) and *Ended is set when the piece stopped at a Ctrl-Z.
+std::size_t TakeDosPiece(const char *Raw, std::size_t Length, char *Piece, std::size_t *PieceLength,
+                         bool *Ended);
+
+// Finds how far the raw bytes Raw[0, Length), which begin at the start of a
+// piece and hold no Ctrl-Z, can be skipped without decoding them: past whole
+// lines of at most MaxPiece raw bytes that do not begin with '[' once decoded.
+// Returns the offset of the first piece not skipped; the pieces before it are
+// exactly those that TakeDosPiece would have handed out there.
+std::size_t SkipDosLines(const char *Raw, std::size_t Length);
+
+// Size of the raw block read from the input at a time.
+constexpr std::size_t DosInputBlock = 1 << 18;
+
+// An input cheat list open for reading, with its read-ahead block.
+struct DosInput {
+  std::FILE *File;
+  char Raw[DosInputBlock];
+  std::size_t Start; // first unconsumed byte of Raw
+  std::size_t End;   // one past the last byte read into Raw
+  std::size_t Clear; // Raw[Start, Clear) holds no Ctrl-Z; Raw[Clear] is one, or Clear is End
+  bool AtEof;        // the file has no bytes beyond Raw[End)
+  bool Ended;        // a Ctrl-Z or the end of the file was reached
+  bool Failed;       // a read failed; the input is incomplete
+  char Piece[MaxPiece + 1];
+};
+
+// Opens Path for reading in binary. Returns 0, or -1 when it cannot be opened
+// or is a directory.
+int OpenDosInput(DosInput *Input, const char *Path);
+
+// Wraps an already open stream (a memory stream, for example) as an input.
+void AttachDosInput(DosInput *Input, std::FILE *File);
+
+// Reads the next piece into Input->Piece (NUL-terminated) and returns its
+// length; returns 0 at the end of the input or after a read error, which sets
+// Input->Failed.
+std::size_t ReadDosPiece(DosInput *Input);
+
+// Skips every piece that does not begin with '[' and reads the next one that
+// does, as ReadDosPiece would have handed it out; returns its length, or 0 at
+// the end of the input or after a read error.
+std::size_t ReadDosHeader(DosInput *Input);
+
+// Closes the input; returns 0, or -1 when closing reported an error.
+int CloseDosInput(DosInput *Input);
+
+#endif

@@ -1,0 +1,54 @@
+#ifndef CHEATLINES_PLATFORM_H
+#define CHEATLINES_PLATFORM_H
+
+#include <cstdint>
+#include <cstdio>
+
+// The operating system's part of the file layer: opening the two lists,
+// telling files apart, locking, cutting back or removing the output, the
+// console, and what an interruption undoes. platform_posix.cpp and
+// platform_win32.cpp implement it; the build picks one.
+
+// Opens Path for reading in binary, unbuffered. Returns null when it cannot
+// be opened or is a directory.
+std::FILE *OpenInputFile(const char *Path);
+
+// True when both paths exist and name the same file (device and inode, or
+// volume and file index), whatever the spelling, case or link.
+bool IsSameFile(const char *PathA, const char *PathB);
+
+// The output list as a run holds it, from opening to release.
+struct OutputFile {
+  std::intptr_t Handle;  // the system's descriptor or handle, kept to the end
+  const char *Path;      // as given; must outlive the run
+  bool Regular;          // a regular file: locked, and cut back on failure
+  bool Created;          // this run's open created it
+  std::uint64_t OldSize; // its length once the lock was taken
+};
+
+// Opens Path for appending with reading allowed ("a+"), in binary,
+// unbuffered, creating it when missing. A regular file is locked exclusively
+// (waiting for a run that holds it; where the file system has no locks, the
+// run goes on without one), and its length is noted then. From here on an
+// interruption (a signal, Ctrl-C) cuts the file back or removes it, until
+// ReleaseOutputFile. Returns the stream to write to, or null on failure.
+std::FILE *OpenOutputFile(OutputFile *Output, const char *Path);
+
+// Undoes the run's appends through the kept handle: cuts a regular file back
+// to its old length, or removes it when this run created it and it was
+// empty then (and it is still the file at Path). Call before the release.
+// Returns 0, or -1 when the file is not regular or the system refused.
+int RestoreOutputFile(const OutputFile *Output);
+
+// Ends the interruption handling, releases the lock and closes the handle.
+// Returns 0, or -1 when the close reported an error.
+int ReleaseOutputFile(OutputFile *Output);
+
+// Prepares the process for a run: interruptions are caught (SIGINT, SIGTERM,
+// SIGHUP and SIGPIPE; on Windows Ctrl-C, Ctrl-Break and closing the console)
+// and end the process as they would have, after undoing an armed output;
+// SIGXFSZ is ignored, so that writing past a file-size limit fails as a
+// write. On Windows the console shows UTF-8 until the process ends.
+void SetUpProcess();
+
+#endif

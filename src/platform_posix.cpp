@@ -1,0 +1,183 @@
+#include "platform.h"
+
+#include <cerrno>
+#include <csignal>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// What an interruption undoes: a copy made before the first write, read by
+// the handler only while Armed is set.
+OutputFile Guarded;
+volatile std::sig_atomic_t Armed = 0;
+
+int OpenRetrying(const char *Path, int Flags) {
+  int Fd;
+  do
+    Fd = open(Path, Flags | O_CLOEXEC, 0666);
+  while (Fd < 0 && errno == EINTR);
+  return Fd;
+}
+
+bool SameInode(const struct stat &A, const struct stat &B) {
+  return A.st_dev == B.st_dev && A.st_ino == B.st_ino;
+}
+
+// Waits for the exclusive lock. A file system without locks is used as it is.
+bool LockOutput(int Fd) {
+  int Result;
+  do
+    Result = flock(Fd, LOCK_EX);
+  while (Result != 0 && errno == EINTR);
+  return Result == 0 || errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL ||
+         errno == ENOSYS;
+}
+
+// Only async-signal-safe calls: the signal handler runs this too.
+int UndoOutput(const OutputFile *Output) {
+  if (!Output->Regular)
+    return -1;
+  int Fd = static_cast<int>(Output->Handle);
+  if (Output->Created && Output->OldSize == 0) {
+    // Emptied first, so that a run waiting for the lock finds nothing of
+    // ours even if the name no longer leads here.
+    if (ftruncate(Fd, 0) != 0)
+      return -1;
+    struct stat Open, Named;
+    if (fstat(Fd, &Open) == 0 && lstat(Output->Path, &Named) == 0 && SameInode(Open, Named))
+      return unlink(Output->Path) == 0 ? 0 : -1;
+    return 0;
+  }
+  return ftruncate(Fd, static_cast<off_t>(Output->OldSize)) == 0 ? 0 : -1;
+}
+
+void OnInterrupt(int Signal) {
+  int Saved = errno;
+  if (Armed) {
+    Armed = 0;
+    UndoOutput(&Guarded);
+  }
+  errno = Saved;
+  // Ends the process as the signal would have, so that the parent sees it.
+  std::signal(Signal, SIG_DFL);
+  std::raise(Signal);
+}
+
+} // namespace
+
+std::FILE *OpenInputFile(const char *Path) {
+  int Fd = OpenRetrying(Path, O_RDONLY);
+  if (Fd < 0)
+    return nullptr;
+  // Linux opens a directory for reading and fails only at the first read;
+  // refuse it here, before the output is touched.
+  struct stat Info;
+  std::FILE *File = nullptr;
+  if (fstat(Fd, &Info) == 0 && !S_ISDIR(Info.st_mode))
+    File = fdopen(Fd, "rb");
+  if (!File) {
+    close(Fd);
+    return nullptr;
+  }
+  std::setvbuf(File, nullptr, _IONBF, 0);
+  return File;
+}
+
+bool IsSameFile(const char *PathA, const char *PathB) {
+  struct stat A, B;
+  return stat(PathA, &A) == 0 && stat(PathB, &B) == 0 && SameInode(A, B);
+}
+
+std::FILE *OpenOutputFile(OutputFile *Output, const char *Path) {
+  Output->Path = Path;
+  for (int Attempt = 0;; Attempt++) {
+    // Whether this run creates the file is decided by the open itself.
+    bool Created = true;
+    int Fd = OpenRetrying(Path, O_RDWR | O_APPEND | O_CREAT | O_EXCL);
+    if (Fd < 0 && errno == EEXIST) {
+      Created = false;
+      Fd = OpenRetrying(Path, O_RDWR | O_APPEND);
+      // A dangling symbolic link: "a+" creates its target.
+      if (Fd < 0 && errno == ENOENT)
+        Fd = OpenRetrying(Path, O_RDWR | O_APPEND | O_CREAT);
+    }
+    if (Fd < 0)
+      return nullptr;
+    struct stat Open;
+    if (fstat(Fd, &Open) != 0) {
+      close(Fd);
+      return nullptr;
+    }
+    Output->Regular = S_ISREG(Open.st_mode);
+    if (Output->Regular) {
+      struct stat Named;
+      if (!LockOutput(Fd) || fstat(Fd, &Open) != 0) {
+        close(Fd);
+        return nullptr;
+      }
+      // The run that held the lock may have removed the file (its rollback)
+      // or someone may have put another in its place: start again on what
+      // the name leads to now.
+      bool Current = Open.st_nlink > 0 && stat(Path, &Named) == 0 && SameInode(Open, Named);
+      if (!Current && Attempt < 100) {
+        close(Fd);
+        continue;
+      }
+    }
+    Output->Created = Created;
+    Output->OldSize = Output->Regular ? static_cast<std::uint64_t>(Open.st_size) : 0;
+    // The stream gets a descriptor of its own, so that closing it neither
+    // releases the lock nor loses the way to cut the file back.
+    int StreamFd = fcntl(Fd, F_DUPFD_CLOEXEC, 0);
+    std::FILE *File = StreamFd >= 0 ? fdopen(StreamFd, "a+b") : nullptr;
+    if (!File) {
+      if (StreamFd >= 0)
+        close(StreamFd);
+      Output->Handle = Fd;
+      RestoreOutputFile(Output);
+      close(Fd);
+      return nullptr;
+    }
+    std::setvbuf(File, nullptr, _IONBF, 0);
+    Output->Handle = Fd;
+    Armed = 0;
+    Guarded = *Output;
+    Armed = 1;
+    return File;
+  }
+}
+
+int RestoreOutputFile(const OutputFile *Output) {
+  return UndoOutput(Output);
+}
+
+int ReleaseOutputFile(OutputFile *Output) {
+  Armed = 0;
+  // Closing the last descriptor releases the lock.
+  int Result = close(static_cast<int>(Output->Handle));
+  Output->Handle = -1;
+  return Result == 0 || errno == EINTR ? 0 : -1;
+}
+
+void SetUpProcess() {
+  std::signal(SIGXFSZ, SIG_IGN);
+  const int Interruptions[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+  for (int Signal : Interruptions) {
+    // A signal that the caller ignores (nohup, a background job) stays
+    // ignored.
+    struct sigaction Old {};
+    if (sigaction(Signal, nullptr, &Old) == 0 && Old.sa_handler == SIG_IGN)
+      continue;
+    struct sigaction Action {};
+    Action.sa_handler = OnInterrupt;
+    sigemptyset(&Action.sa_mask);
+    // Every interruption waits while one is being handled.
+    for (int Other : Interruptions)
+      sigaddset(&Action.sa_mask, Other);
+    sigaction(Signal, &Action, nullptr);
+  }
+}
