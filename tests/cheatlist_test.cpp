@@ -54,10 +54,6 @@ protected:
 
 const Fields Previous = {"game1", 7, 0xA0, 0xA1, 0xA2, 0xA3, "previous", "prevextra"};
 
-TEST_F(ParseLineTest, StartsEmpty) {
-  ExpectFields({"", 0, 0, 0, 0, 0, "", ""});
-}
-
 TEST_F(ParseLineTest, TakesEntries) {
   struct Row {
     const char *Name;

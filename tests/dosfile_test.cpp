@@ -315,41 +315,42 @@ TEST(OpenDosInput, RefusesMissingFilesAndDirectories) {
 TEST(ReadDosHeader, GivesTheHeadersThatPlainReadingGives) {
   const std::size_t Block = DosInputBlock;
   const std::string Header = "[game1:Game one]\n";
-  std::vector<PiecesRow> Rows = {
-      {"plain sections", "#c\n[a:A]\nK=1\n[b:B]\nK=2\n", {}},
-      {"header first", "[game1:x]", {}},
-      {"CR before '['", "x\n\r[game1:x]\r\n", {}},
-      {"CR before '[' at the file start", "\r[game1:x]\n", {}},
-      {"CR CR '[' is not a header", "x\n\r\r[game1:x]\n[b:c]\n", {}},
-      {"'[' after Ctrl-Z is never read", "x\n\x1A[game1:x]\n", {}},
-      {"header line after a Ctrl-Z line", "x\n\x1A\n[game1:x]\n", {}},
-      {"header line after a Ctrl-Z mid-line",
-       "x\nab\x1A"
-       "cd\n[game1:x]\n",
-       {}},
-      {"header line after an escaped Ctrl-Z line", "x\n\r\x1A\n[game1:x]\n", {}},
-      {"'[' after an escaped Ctrl-Z", "x\n\r\x1A[game1:x]\n[b:c]\n", {}},
-      {"'[' behind a NUL", std::string("x\0[game1:x]\n\0\n[b:c]\n", 20), {}},
-      {"'[' at the start of a piece mid-line", Repeat('a', 2047) + Header + "K=1\n", {}},
-      {"'[' at the third piece of a line", Repeat('a', 4094) + Header, {}},
-      {"'[' one byte before a piece boundary", Repeat('a', 2046) + Header, {}},
-      {"'[' after CR-escaped bytes fill a piece", RepeatText("\ra", 2047) + Header, {}},
-      {"'[' after CRs dropped in a long line", RepeatText("a\r", 2047) + Header, {}},
-      {"'[' after a lone LF piece", Repeat('a', 2047) + "\n" + Header, {}},
-      {"'[' in mid-line is not a header", "ab[game1:x]\n", {}},
-      {"CR LF LF '['", "a\r\n\n[game1:x]\n", {}},
-      {"'[' right after a block edge", Repeat('a', Block - 1) + "\n" + Header, {}},
-      {"CR at a block edge before '['", Repeat('a', Block - 2) + "\n\r" + Header, {}},
+  // The expected headers are those that plain piece-by-piece reading gives.
+  struct HeaderRow {
+    const char *Name;
+    std::string Raw;
+  };
+  const std::vector<HeaderRow> Rows = {
+      {"plain sections", "#c\n[a:A]\nK=1\n[b:B]\nK=2\n"},
+      {"header first", "[game1:x]"},
+      {"CR before '['", "x\n\r[game1:x]\r\n"},
+      {"CR before '[' at the file start", "\r[game1:x]\n"},
+      {"CR CR '[' is not a header", "x\n\r\r[game1:x]\n[b:c]\n"},
+      {"'[' after Ctrl-Z is never read", "x\n\x1A[game1:x]\n"},
+      {"header line after a Ctrl-Z line", "x\n\x1A\n[game1:x]\n"},
+      {"header line after a Ctrl-Z mid-line", "x\nab\x1A"
+                                              "cd\n[game1:x]\n"},
+      {"header line after an escaped Ctrl-Z line", "x\n\r\x1A\n[game1:x]\n"},
+      {"'[' after an escaped Ctrl-Z", "x\n\r\x1A[game1:x]\n[b:c]\n"},
+      {"'[' behind a NUL", std::string("x\0[game1:x]\n\0\n[b:c]\n", 20)},
+      {"'[' at the start of a piece mid-line", Repeat('a', 2047) + Header + "K=1\n"},
+      {"'[' at the third piece of a line", Repeat('a', 4094) + Header},
+      {"'[' one byte before a piece boundary", Repeat('a', 2046) + Header},
+      {"'[' after CR-escaped bytes fill a piece", RepeatText("\ra", 2047) + Header},
+      {"'[' after CRs dropped in a long line", RepeatText("a\r", 2047) + Header},
+      {"'[' after a lone LF piece", Repeat('a', 2047) + "\n" + Header},
+      {"'[' in mid-line is not a header", "ab[game1:x]\n"},
+      {"CR LF LF '['", "a\r\n\n[game1:x]\n"},
+      {"'[' right after a block edge", Repeat('a', Block - 1) + "\n" + Header},
+      {"CR at a block edge before '['", Repeat('a', Block - 2) + "\n\r" + Header},
       {"'[' split off a long line at a block edge",
-       RepeatText(Repeat('a', 2046) + "\n", Block / 2047) + Repeat('b', 2047 * 3) + Header,
-       {}},
+       RepeatText(Repeat('a', 2046) + "\n", Block / 2047) + Repeat('b', 2047 * 3) + Header},
       {"many sections over several blocks",
        RepeatText("[other:O]\r\nK=1:2:3:0:text\r\n" + Repeat('z', 3000) + "\r\n" + Header +
                       "K=4E0E:05:00:0:Infinite lives\r\n",
-                  400),
-       {}},
+                  400)},
   };
-  for (const PiecesRow &Row : Rows) {
+  for (const HeaderRow &Row : Rows) {
     SCOPED_TRACE(Row.Name);
     Pieces Plain = ReadAllPieces(Row.Raw);
     Pieces Headers;

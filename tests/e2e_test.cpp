@@ -153,6 +153,10 @@ std::vector<Row> MakeRows() {
        Progress("\xC9t\xE9", "in.txt", "out.txt") + Added(1), 0,
        "\xC9t\xE9:0:20:02:000:right\r\n\r\n"},
 
+      // A fresh run's record starts at zero: an entry without any digit
+      // writes address 0 and value 0.
+      {"FirstEntryWithoutDigitsStartsFromZero", Std, "[game1:x]\r\nA=zz:zz:zz:zz:From zero\r\n", {},
+       Progress("game1", "in.txt", "out.txt") + Added(1), 0, "game1:0:0:00:000:From zero\r\n\r\n"},
       // The skipped entry would set address, value and flags; the next entry
       // has no digit for value and flags, so both come from the entry before.
       {"IncompleteEntrySkippedRecordKept", Std,
