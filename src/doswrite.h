@@ -60,8 +60,9 @@ int CloseDosOutput(DosOutput *Output);
 
 // Undoes a failed run after CloseDosOutput, before ReleaseDosOutput: cuts a
 // regular file back to its old length, or removes it when this run created
-// it. Returns 0, or -1 when it cannot (an attached stream, a device, or the
-// system refused).
+// it. Returns 0 when nothing is left that could be taken back (a device
+// keeps what it got), or -1 when the system refused or the stream was
+// attached, not opened.
 int RestoreDosOutput(const DosOutput *Output);
 
 // Lets go of a file opened by OpenDosOutput: an interruption no longer

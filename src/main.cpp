@@ -56,9 +56,10 @@ int main(int argc, char **argv) {
   CloseDosInput(&Input);
   if (CloseDosOutput(&Output) != 0 && Result == ConvertDone)
     Result = ConvertWriteFailed;
-  // A failed run leaves the output as it found it, before the lock goes.
-  if (Result != ConvertDone)
-    RestoreDosOutput(&Output);
+  // A failed run leaves the output as it found it, before the lock goes. An
+  // output that cannot be cut back is what the user must hear about.
+  if (Result != ConvertDone && RestoreDosOutput(&Output) != 0)
+    Result = ConvertWriteFailed;
   ReleaseDosOutput(&Output);
   if (Result == ConvertReadFailed)
     return Fail(StatusUnreadable, CheatFileIn);

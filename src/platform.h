@@ -37,7 +37,8 @@ std::FILE *OpenOutputFile(OutputFile *Output, const char *Path);
 // Undoes the run's appends through the kept handle: cuts a regular file back
 // to its old length, or removes it when this run created it and it was
 // empty then (and it is still the file at Path). Call before the release.
-// Returns 0, or -1 when the file is not regular or the system refused.
+// Returns 0 when nothing of the run is left that could be taken back (a
+// device or a pipe keeps what it got), or -1 when the system refused.
 int RestoreOutputFile(const OutputFile *Output);
 
 // Ends the interruption handling, releases the lock and closes the handle.

@@ -39,8 +39,9 @@ bool LockOutput(int Fd) {
 
 // Only async-signal-safe calls: the signal handler runs this too.
 int UndoOutput(const OutputFile *Output) {
+  // What went to a device or a pipe cannot be taken back.
   if (!Output->Regular)
-    return -1;
+    return 0;
   int Fd = static_cast<int>(Output->Handle);
   if (Output->Created && Output->OldSize == 0) {
     // Emptied first, so that a run waiting for the lock finds nothing of

@@ -84,8 +84,9 @@ bool SetLength(HANDLE File, std::uint64_t Length) {
 }
 
 int UndoOutput(const OutputFile *Output) {
+  // What went to a device or a pipe cannot be taken back.
   if (!Output->Regular)
-    return -1;
+    return 0;
   HANDLE File = ToHandle(Output->Handle);
   if (Output->Created && Output->OldSize == 0) {
     if (!SetLength(File, 0))

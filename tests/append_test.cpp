@@ -1,0 +1,423 @@
+// Runs of the built binary that share one output or are interrupted: runs
+// into one list take turns, and an interrupted or failed run leaves the list
+// as it was. A run is held in the middle of a conversion by feeding its input
+// through a FIFO; every wait below waits for a state to show, never for a
+// guessed time.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+extern char **environ;
+
+namespace {
+
+const std::string Binary = CHEATLINES_BINARY;
+const std::string OldBytes = "old:0:1:00:000:x\r\n";
+
+// Entries of Game enough for several output buffers, each of four code lines.
+std::string Entries(const std::string &Game, int Count, int From = 0) {
+  std::string Text;
+  for (int I = From; I < From + Count; I++)
+    Text += "E" + std::to_string(I) + "=" + std::to_string(1000 + I) + ":A1B2C3D4:0:3:" + Game +
+            " entry " + std::to_string(I) + "\r\n";
+  return Text;
+}
+
+std::string List(const std::string &Game, int Count) {
+  return "[" + Game + ":Title]\r\n" + Entries(Game, Count);
+}
+
+bool WriteFile(const std::string &Path, const std::string &Bytes) {
+  std::ofstream File(Path, std::ios::binary);
+  File.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
+  return static_cast<bool>(File);
+}
+
+std::optional<std::string> ReadFile(const std::string &Path) {
+  std::ifstream File(Path, std::ios::binary);
+  if (!File)
+    return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>());
+}
+
+long long FileSize(const std::string &Path) {
+  struct stat Info;
+  return stat(Path.c_str(), &Info) == 0 ? static_cast<long long>(Info.st_size) : -1;
+}
+
+// Waits until Holds() is true, for at most 20 seconds.
+template <typename Condition> bool WaitFor(Condition Holds) {
+  auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!Holds()) {
+    if (std::chrono::steady_clock::now() > Deadline)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+struct Child {
+  pid_t Pid = -1;
+  int Console = -1; // read end of its standard output
+};
+
+// Starts the binary in Folder on In and Out for Game, its standard output on
+// a pipe. The child gets the signals' default actions, as from a shell, and
+// at most FileLimit bytes per file.
+Child Start(const std::string &Folder, const std::string &In, const std::string &Out,
+            const std::string &Game, rlim_t FileLimit = RLIM_INFINITY) {
+  Child Started;
+  int Pipe[2];
+  if (pipe2(Pipe, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return Started;
+  }
+  std::vector<std::string> Words = {Binary, In, Out, Game};
+  std::vector<char *> Argv;
+  for (std::string &Word : Words)
+    Argv.push_back(Word.data());
+  Argv.push_back(nullptr);
+  pid_t Pid = fork();
+  if (Pid == 0) {
+    int Null = open("/dev/null", O_RDWR);
+    if (Null < 0 || dup2(Null, 0) < 0 || dup2(Pipe[1], 1) < 0 || dup2(Null, 2) < 0 ||
+        chdir(Folder.c_str()) != 0)
+      _exit(126);
+    for (int Fd : {Null, Pipe[0], Pipe[1]})
+      close(Fd);
+    for (int Signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ})
+      std::signal(Signal, SIG_DFL);
+    sigset_t None;
+    sigemptyset(&None);
+    sigprocmask(SIG_SETMASK, &None, nullptr);
+    struct rlimit Limit = {FileLimit, FileLimit};
+    if (setrlimit(RLIMIT_FSIZE, &Limit) != 0)
+      _exit(125);
+    execve(Binary.c_str(), Argv.data(), environ);
+    _exit(127);
+  }
+  close(Pipe[1]);
+  if (Pid < 0) {
+    ADD_FAILURE() << "fork: " << std::strerror(errno);
+    close(Pipe[0]);
+    return Started;
+  }
+  Started.Pid = Pid;
+  Started.Console = Pipe[0];
+  return Started;
+}
+
+// Reads the run's console to its end, waits for it and returns the wait
+// status; *Console gets the text.
+int Finish(Child *R, std::string *Console = nullptr) {
+  std::string Text;
+  char Buffer[4096];
+  for (ssize_t Got; (Got = read(R->Console, Buffer, sizeof Buffer)) != 0;) {
+    if (Got < 0 && errno == EINTR)
+      continue;
+    if (Got < 0)
+      break;
+    Text.append(Buffer, static_cast<std::size_t>(Got));
+  }
+  close(R->Console);
+  int Status = -1;
+  while (waitpid(R->Pid, &Status, 0) < 0 && errno == EINTR) {
+  }
+  if (Console)
+    *Console = Text;
+  return Status;
+}
+
+// Whether Pid waits for a lock, as the kernel lists it.
+bool WaitsForLock(pid_t Pid) {
+  std::ifstream Locks("/proc/locks");
+  std::string Line;
+  std::string Pid_ = " " + std::to_string(Pid) + " ";
+  while (std::getline(Locks, Line))
+    if (Line.find("->") != std::string::npos && Line.find(Pid_) != std::string::npos)
+      return true;
+  return false;
+}
+
+std::string Shown(const std::string &Bytes) {
+  std::ostringstream Out;
+  Out << Bytes.size() << " bytes";
+  if (Bytes.size() <= 200)
+    Out << ": " << testing::PrintToString(Bytes);
+  return Out.str();
+}
+
+class Appending : public testing::Test {
+protected:
+  void SetUp() override {
+    std::string Template =
+        (std::filesystem::temp_directory_path() / "cheatlines-append-XXXXXX").string();
+    ASSERT_NE(mkdtemp(Template.data()), nullptr) << std::strerror(errno);
+    Dir = Template;
+    // The test writes into FIFOs whose reader may have died.
+    std::signal(SIGPIPE, SIG_IGN);
+  }
+  void TearDown() override {
+    if (Feed >= 0)
+      close(Feed);
+    std::error_code Error;
+    std::filesystem::remove_all(Dir, Error);
+  }
+
+  std::string Path(const std::string &Name) const {
+    return (std::filesystem::path(Dir) / Name).string();
+  }
+
+  // The bytes a run appends for Input on its own: the reference block.
+  std::string BlockOf(const std::string &Input, const std::string &Game) {
+    EXPECT_TRUE(WriteFile(Path("ref-in.txt"), Input));
+    std::filesystem::remove(Path("ref-out.txt"));
+    Child R = Start(Dir, "ref-in.txt", "ref-out.txt", Game);
+    int Status = Finish(&R);
+    EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << "wait status " << Status;
+    return ReadFile(Path("ref-out.txt")).value_or("");
+  }
+
+  // Starts a run that reads Head through the FIFO "fifo" and is then held,
+  // waiting for more input, once some of its code lines reached Out.
+  Child StartHeld(const std::string &Out, const std::string &Head) {
+    std::string Fifo = Path("fifo");
+    std::filesystem::remove(Fifo);
+    EXPECT_EQ(mkfifo(Fifo.c_str(), 0600), 0) << std::strerror(errno);
+    long long Before = std::max(FileSize(Path(Out)), 0LL);
+    Child R = Start(Dir, "fifo", Out, "g1");
+    Feed = open(Fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    EXPECT_GE(Feed, 0) << std::strerror(errno);
+    EXPECT_TRUE(SendFeed(Head));
+    EXPECT_TRUE(WaitFor([&] { return FileSize(Path(Out)) > Before; }))
+        << "no code line reached the output";
+    return R;
+  }
+
+  bool SendFeed(const std::string &Bytes) {
+    for (std::size_t Done = 0; Done < Bytes.size();) {
+      ssize_t Put = write(Feed, Bytes.data() + Done, Bytes.size() - Done);
+      if (Put < 0 && errno == EINTR)
+        continue;
+      if (Put <= 0)
+        return false;
+      Done += static_cast<std::size_t>(Put);
+    }
+    return true;
+  }
+
+  void CloseFeed() {
+    close(Feed);
+    Feed = -1;
+  }
+
+  void ExpectOutput(const std::string &Name, const std::optional<std::string> &Expected) {
+    std::optional<std::string> Got = ReadFile(Path(Name));
+    if (!Expected) {
+      EXPECT_FALSE(Got) << Name << " must not exist; it holds " << Shown(Got.value_or(""));
+    } else {
+      ASSERT_TRUE(Got) << Name << " is missing";
+      EXPECT_TRUE(*Got == *Expected)
+          << Name << " holds " << Shown(*Got) << "\nexpected " << Shown(*Expected);
+    }
+  }
+
+  std::string Dir;
+  int Feed = -1;
+};
+
+const std::string HeldHead = List("g1", 20000);
+const std::string HeldTail = Entries("g1", 100, 20000);
+
+TEST_F(Appending, AnInterruptedRunLeavesTheOutputAsItWas) {
+  struct Row {
+    const char *Name;
+    int Signal;
+    std::optional<std::string> Old; // none: the run creates the output
+  };
+  const Row Rows[] = {
+      {"SIGINT, existing output", SIGINT, OldBytes},
+      {"SIGTERM, existing output", SIGTERM, OldBytes},
+      {"SIGHUP, existing output", SIGHUP, OldBytes},
+      {"SIGPIPE, existing output", SIGPIPE, OldBytes},
+      {"SIGINT, new output", SIGINT, std::nullopt},
+      {"SIGTERM, existing empty output", SIGTERM, ""},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Name);
+    std::filesystem::remove(Path("out.txt"));
+    if (R.Old) {
+      ASSERT_TRUE(WriteFile(Path("out.txt"), *R.Old));
+    }
+    Child Held = StartHeld("out.txt", HeldHead);
+    ASSERT_EQ(kill(Held.Pid, R.Signal), 0);
+    int Status = Finish(&Held);
+    CloseFeed();
+    EXPECT_TRUE(WIFSIGNALED(Status) && WTERMSIG(Status) == R.Signal)
+        << "the run must end by the signal; wait status " << Status;
+    ExpectOutput("out.txt", R.Old);
+  }
+}
+
+TEST_F(Appending, ASecondRunWaitsAndAppendsAfterTheFirst) {
+  const std::string Second = List("g2", 50);
+  ASSERT_TRUE(WriteFile(Path("second.txt"), Second));
+  ASSERT_TRUE(WriteFile(Path("out.txt"), OldBytes));
+  std::string FirstBlock = BlockOf(HeldHead + HeldTail, "g1");
+  std::string SecondBlock = BlockOf(Second, "g2");
+
+  Child First = StartHeld("out.txt", HeldHead);
+  Child Waiting = Start(Dir, "second.txt", "out.txt", "g2");
+  ASSERT_TRUE(WaitFor([&] { return WaitsForLock(Waiting.Pid); }))
+      << "the second run never waited for the lock";
+  // It has not started converting: its progress text comes after the lock.
+  pollfd Console = {Waiting.Console, POLLIN, 0};
+  EXPECT_EQ(poll(&Console, 1, 0), 0) << "the waiting run printed";
+
+  ASSERT_TRUE(SendFeed(HeldTail));
+  CloseFeed();
+  std::string FirstConsole, SecondConsole;
+  int FirstStatus = Finish(&First, &FirstConsole);
+  int SecondStatus = Finish(&Waiting, &SecondConsole);
+  EXPECT_TRUE(WIFEXITED(FirstStatus) && WEXITSTATUS(FirstStatus) == 0) << FirstStatus;
+  EXPECT_TRUE(WIFEXITED(SecondStatus) && WEXITSTATUS(SecondStatus) == 0) << SecondStatus;
+  // The waiting run says nothing extra.
+  EXPECT_EQ(SecondConsole,
+            "\nAdding cheats for game 'g2' in 'second.txt' into 'out.txt' .... \n200 cheat codes "
+            "have been added.\n\n");
+  ExpectOutput("out.txt", OldBytes + FirstBlock + SecondBlock);
+}
+
+TEST_F(Appending, AWaitingRunAppendsToWhatTheStoppedRunLeft) {
+  struct Row {
+    const char *Name;
+    std::optional<std::string> Old; // none: the stopped run created the output
+  };
+  const Row Rows[] = {
+      {"existing output", OldBytes},
+      {"output the stopped run created and removed", std::nullopt},
+  };
+  const std::string Second = List("g2", 50);
+  ASSERT_TRUE(WriteFile(Path("second.txt"), Second));
+  std::string SecondBlock = BlockOf(Second, "g2");
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Name);
+    std::filesystem::remove(Path("out.txt"));
+    if (R.Old) {
+      ASSERT_TRUE(WriteFile(Path("out.txt"), *R.Old));
+    }
+    Child First = StartHeld("out.txt", HeldHead);
+    Child Waiting = Start(Dir, "second.txt", "out.txt", "g2");
+    ASSERT_TRUE(WaitFor([&] { return WaitsForLock(Waiting.Pid); }));
+    ASSERT_EQ(kill(First.Pid, SIGTERM), 0);
+    int FirstStatus = Finish(&First);
+    CloseFeed();
+    int SecondStatus = Finish(&Waiting);
+    EXPECT_TRUE(WIFSIGNALED(FirstStatus) && WTERMSIG(FirstStatus) == SIGTERM) << FirstStatus;
+    EXPECT_TRUE(WIFEXITED(SecondStatus) && WEXITSTATUS(SecondStatus) == 0) << SecondStatus;
+    ExpectOutput("out.txt", R.Old.value_or("") + SecondBlock);
+  }
+}
+
+TEST_F(Appending, ParallelRunsEachAppendOneWholeBlock) {
+  constexpr int Runs = 8;
+  std::vector<std::string> Blocks;
+  for (int I = 0; I < Runs; I++) {
+    std::string Game = "g" + std::to_string(I);
+    std::string Input = List(Game, 3000 + 100 * I);
+    Blocks.push_back(BlockOf(Input, Game));
+    ASSERT_TRUE(WriteFile(Path(Game + ".txt"), Input));
+  }
+  ASSERT_TRUE(WriteFile(Path("out.txt"), OldBytes));
+  std::vector<Child> Started;
+  for (int I = 0; I < Runs; I++) {
+    std::string Game = "g" + std::to_string(I);
+    Started.push_back(Start(Dir, Game + ".txt", "out.txt", Game));
+  }
+  for (Child &R : Started) {
+    int Status = Finish(&R);
+    EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
+  }
+
+  // The old bytes, then every block whole, in the order the runs got in.
+  std::string Got = ReadFile(Path("out.txt")).value_or("");
+  ASSERT_EQ(Got.compare(0, OldBytes.size(), OldBytes), 0) << "the old bytes were changed";
+  std::size_t At = OldBytes.size();
+  std::vector<bool> Seen(Runs, false);
+  while (At < Got.size()) {
+    int Found = -1;
+    for (int I = 0; I < Runs && Found < 0; I++)
+      if (!Seen[static_cast<std::size_t>(I)] &&
+          Got.compare(At, Blocks[static_cast<std::size_t>(I)].size(),
+                      Blocks[static_cast<std::size_t>(I)]) == 0)
+        Found = I;
+    ASSERT_GE(Found, 0) << "no whole block starts at byte " << At << ": "
+                        << Shown(Got.substr(At, 80));
+    Seen[static_cast<std::size_t>(Found)] = true;
+    At += Blocks[static_cast<std::size_t>(Found)].size();
+  }
+  EXPECT_EQ(std::count(Seen.begin(), Seen.end(), true), Runs);
+}
+
+TEST_F(Appending, AFileSizeLimitIsAWriteErrorAndRollsBack) {
+  struct Row {
+    const char *Name;
+    std::optional<std::string> Old;
+  };
+  const Row Rows[] = {{"existing output", OldBytes}, {"new output", std::nullopt}};
+  ASSERT_TRUE(WriteFile(Path("in.txt"), List("g1", 5000)));
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Name);
+    std::filesystem::remove(Path("out.txt"));
+    if (R.Old) {
+      ASSERT_TRUE(WriteFile(Path("out.txt"), *R.Old));
+    }
+    Child Limited = Start(Dir, "in.txt", "out.txt", "g1", 64 * 1024);
+    std::string Console;
+    int Status = Finish(&Limited, &Console);
+    EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 3) << "wait status " << Status;
+    EXPECT_EQ(Console, "\nAdding cheats for game 'g1' in 'in.txt' into 'out.txt' .... "
+                       "\nUnable to write 'out.txt' !\n\n");
+    ExpectOutput("out.txt", R.Old);
+  }
+}
+
+TEST_F(Appending, ASigpipeAtTheFinalConsoleLineKeepsTheBlock) {
+  ASSERT_TRUE(WriteFile(Path("out.txt"), OldBytes));
+  std::string Block = BlockOf(HeldHead + HeldTail, "g1");
+  Child Held = StartHeld("out.txt", HeldHead);
+  // The progress text has been written; nobody reads the final line.
+  char Progress[16];
+  ASSERT_GT(read(Held.Console, Progress, sizeof Progress), 0);
+  close(Held.Console);
+  Held.Console = open("/dev/null", O_RDONLY);
+  ASSERT_TRUE(SendFeed(HeldTail));
+  CloseFeed();
+  int Status = Finish(&Held);
+  EXPECT_TRUE(WIFSIGNALED(Status) && WTERMSIG(Status) == SIGPIPE) << "wait status " << Status;
+  ExpectOutput("out.txt", OldBytes + Block);
+}
+
+} // namespace
