@@ -39,7 +39,9 @@ FUZZ_SECONDS ?= 60
 SANITIZE_BUILD ?= build-sanitize
 LINT_BUILD ?= build-lint
 FORMAT_SOURCES = $(wildcard src/*.cpp src/*.h tests/*.cpp tests/*.h fuzz/*.cpp fuzz/*.h bench/*.cpp bench/*.h)
-TIDY_SOURCES = $(wildcard src/*.cpp fuzz/*.cpp)
+MINGW_CXX_INCLUDE = $(wildcard /usr/lib/gcc/x86_64-w64-mingw32/*-posix/include/c++ \
+  /usr/lib/gcc/x86_64-w64-mingw32/*-posix/include/c++/x86_64-w64-mingw32)
+TIDY_SOURCES = $(filter-out src/platform_win32.cpp,$(wildcard src/*.cpp fuzz/*.cpp))
 
 fuzz:
 	@tools/install-deps clang libclang-rt-14-dev
@@ -54,12 +56,16 @@ sanitize:
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
 lint:
-	@tools/install-deps clang-format clang-tidy
+	@tools/install-deps clang-format clang-tidy g++-mingw-w64-x86-64-posix
 	clang-format --dry-run -Werror $(FORMAT_SOURCES)
 	cmake -S . -B $(LINT_BUILD) -DCHEATLINES_TESTS=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 	@echo "clang-tidy over $(TIDY_SOURCES)"
 	@found=$$(printf '%s\n' $(TIDY_SOURCES) | xargs -P $(JOBS) -n 1 \
 	  clang-tidy -p $(LINT_BUILD) --quiet 2>&1 | grep -v 'warnings generated\.$$'); \
+	if [ -n "$$found" ]; then printf '%s\n' "$$found"; echo "lint: clang-tidy has findings"; exit 1; fi
+	@echo "clang-tidy over src/platform_win32.cpp (MinGW-w64 headers)"
+	@found=$$(clang-tidy --quiet src/platform_win32.cpp -- --target=x86_64-w64-mingw32 -std=c++20 \
+	  -Isrc $(addprefix -isystem ,$(MINGW_CXX_INCLUDE)) 2>&1 | grep -v 'warnings generated\.$$'); \
 	if [ -n "$$found" ]; then printf '%s\n' "$$found"; echo "lint: clang-tidy has findings"; exit 1; fi
 	@echo "lint: clean"
 

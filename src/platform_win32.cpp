@@ -27,7 +27,8 @@ HANDLE MainThread = nullptr;
 UINT SavedConsoleCodePage = 0;
 
 HANDLE ToHandle(std::intptr_t Handle) {
-  return reinterpret_cast<HANDLE>(Handle);
+  // The handle is kept as an integer, as a descriptor is on POSIX.
+  return reinterpret_cast<HANDLE>(Handle); // NOLINT(performance-no-int-to-ptr)
 }
 
 struct FileIdentity {
