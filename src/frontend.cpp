@@ -1,13 +1,38 @@
 #include "frontend.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "cheatlist.h"
 #include "codeline.h"
+#include "platform.h"
+
+void PrintConsole(const char *Format, ...) {
+  // Names have no length limit: a message that outgrows the buffer on the
+  // stack is formatted again into one of its size.
+  char Small[512];
+  std::va_list Arguments;
+  va_start(Arguments, Format);
+  int Length = std::vsnprintf(Small, sizeof Small, Format, Arguments);
+  va_end(Arguments);
+  if (Length < 0)
+    return;
+  std::size_t Size = static_cast<std::size_t>(Length);
+  if (Size < sizeof Small) {
+    WriteConsoleText(Small, Size);
+    return;
+  }
+  std::vector<char> Large(Size + 1);
+  va_start(Arguments, Format);
+  std::vsnprintf(Large.data(), Large.size(), Format, Arguments);
+  va_end(Arguments);
+  WriteConsoleText(Large.data(), Size);
+}
 
 void DisplayHelp(const char *ProgramName) {
-  std::printf("Syntax : %s <CheatFileIn> <CheatFileOut> <GameName>\n\n", ProgramName);
+  PrintConsole("Syntax : %s <CheatFileIn> <CheatFileOut> <GameName>\n\n", ProgramName);
 }
 
 static char LowerAsciiChar(char C) {

@@ -18,6 +18,9 @@ constexpr int ConvertDone = 0;
 constexpr int ConvertReadFailed = 1;
 constexpr int ConvertWriteFailed = 2;
 
+// Prints Format, formatted as printf does, on the console at once.
+[[gnu::format(printf, 1, 2)]] void PrintConsole(const char *Format, ...);
+
 // Prints the syntax line for the program named ProgramName.
 void DisplayHelp(const char *ProgramName);
 

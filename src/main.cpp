@@ -1,5 +1,4 @@
 #include <cstdint>
-#include <cstdio>
 
 #include "cheatlist.h"
 #include "dosread.h"
@@ -15,11 +14,11 @@ static DosOutput Output;
 // Name is the file that the message names.
 static int Fail(int Status, const char *Name) {
   if (Status == StatusSameName)
-    std::printf("Input and Output files must have a different name !\n\n");
+    PrintConsole("Input and Output files must have a different name !\n\n");
   else if (Status == StatusUnreadable)
-    std::printf("\nUnable to read '%s' !\n\n", Name);
+    PrintConsole("\nUnable to read '%s' !\n\n", Name);
   else
-    std::printf("\nUnable to write '%s' !\n\n", Name);
+    PrintConsole("\nUnable to write '%s' !\n\n", Name);
   return Status;
 }
 
@@ -47,9 +46,8 @@ int main(int argc, char **argv) {
     return Fail(StatusUnwritable, CheatFileOut);
 
   Cheat.Game[0] = '\0';
-  std::printf("\nAdding cheats for game '%s' in '%s' into '%s' .... ", GameName, CheatFileIn,
-              CheatFileOut);
-  std::fflush(stdout);
+  PrintConsole("\nAdding cheats for game '%s' in '%s' into '%s' .... ", GameName, CheatFileIn,
+               CheatFileOut);
 
   std::int64_t Count = 0;
   int Result = ConvertCheats(&Input, &Output, GameName, &Count);
@@ -66,6 +64,6 @@ int main(int argc, char **argv) {
   if (Result != ConvertDone)
     return Fail(StatusUnwritable, CheatFileOut);
 
-  std::printf("\n%lld cheat codes have been added.\n\n", static_cast<long long>(Count));
+  PrintConsole("\n%lld cheat codes have been added.\n\n", static_cast<long long>(Count));
   return StatusDone;
 }

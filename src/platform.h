@@ -1,6 +1,7 @@
 #ifndef CHEATLINES_PLATFORM_H
 #define CHEATLINES_PLATFORM_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -44,6 +45,11 @@ int RestoreOutputFile(const OutputFile *Output);
 // Ends the interruption handling, releases the lock and closes the handle.
 // Returns 0, or -1 when the close reported an error.
 int ReleaseOutputFile(OutputFile *Output);
+
+// Writes Text[0, Length) to standard output at once. On Windows each line
+// feed goes out as CR LF, as console programs write it, and a console shows
+// the text as UTF-8. Returns 0, or -1 when the write failed.
+int WriteConsoleText(const char *Text, std::size_t Length);
 
 // Prepares the process for a run: interruptions are caught (SIGINT, SIGTERM,
 // SIGHUP and SIGPIPE; on Windows Ctrl-C, Ctrl-Break and closing the console)

@@ -164,6 +164,11 @@ int ReleaseOutputFile(OutputFile *Output) {
   return Result == 0 || errno == EINTR ? 0 : -1;
 }
 
+int WriteConsoleText(const char *Text, std::size_t Length) {
+  bool Written = std::fwrite(Text, 1, Length, stdout) == Length;
+  return std::fflush(stdout) == 0 && Written ? 0 : -1;
+}
+
 void SetUpProcess() {
   std::signal(SIGXFSZ, SIG_IGN);
   const int Interruptions[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};

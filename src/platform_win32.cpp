@@ -236,6 +236,30 @@ int ReleaseOutputFile(OutputFile *Output) {
   return Closed ? 0 : -1;
 }
 
+int WriteConsoleText(const char *Text, std::size_t Length) {
+  // Straight to the handle, not through the C library, whose console output
+  // is not the same on every runtime: the console decodes the bytes with its
+  // code page, UTF-8 from SetUpProcess on.
+  HANDLE Out = GetStdHandle(STD_OUTPUT_HANDLE);
+  char Chunk[1024];
+  std::size_t Used = 0;
+  for (std::size_t At = 0; At <= Length; At++) {
+    if (At == Length || Used + 2 > sizeof Chunk) {
+      DWORD Done = 0;
+      if (Used > 0 &&
+          (!WriteFile(Out, Chunk, static_cast<DWORD>(Used), &Done, nullptr) || Done != Used))
+        return -1;
+      Used = 0;
+      if (At == Length)
+        break;
+    }
+    if (Text[At] == '\n')
+      Chunk[Used++] = '\r';
+    Chunk[Used++] = Text[At];
+  }
+  return 0;
+}
+
 void SetUpProcess() {
   DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &MainThread,
                   THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE, 0);
