@@ -328,9 +328,11 @@ std::vector<Row> SystemRows() {
   const std::string WineMemConsole = Progress("game1", "Z:\\proc\\self\\mem", "out.txt") +
                                      "\nUnable to read 'Z:\\proc\\self\\mem' !\n\n";
   return {
-      // The start-up code puts the program's path into an empty command line.
+      // No argument 0 is possible here: for an empty command line the C
+      // runtime takes the program's path.
       {"EmptyCommandLineGivesTheProgramPath", {}, {}, {}, Syntax(Binary), 99, {}},
-      // One file by its identity, though the names differ in more than case.
+      // Names that the name check tells apart (a leading dot and backslash)
+      // for one file: Windows names ignore case, and the identity tells.
       {"SameFileInAnotherCase", Typed({"in.txt", ".\\IN.TXT", "game1"}), OneEntryIn, {}, SameName,
        1, OneEntryIn, nullptr, "in.txt"},
       {"OutputIsReadOnly", Std, OneEntryIn, Old, "\nUnable to write 'out.txt' !\n\n", 3, Old,
