@@ -2,6 +2,10 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 DEMO_OUT = $(BUILD)/demo-out.txt
+# Warnings fail the build only where asked: CI sets WERROR=ON, and the
+# checking targets below always do. A first build with a newer compiler that
+# warns about something new still goes through.
+WERROR ?= OFF
 
 .PHONY: all build test demo install clean
 
@@ -9,7 +13,7 @@ all: build
 
 build:
 	@tools/install-deps
-	cmake -S . -B $(BUILD) -DCHEATLINES_WERROR=ON
+	cmake -S . -B $(BUILD) -DCHEATLINES_WERROR=$(WERROR)
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
@@ -39,9 +43,11 @@ FUZZ_SECONDS ?= 60
 SANITIZE_BUILD ?= build-sanitize
 LINT_BUILD ?= build-lint
 FORMAT_SOURCES = $(wildcard src/*.cpp src/*.h tests/*.cpp tests/*.h fuzz/*.cpp fuzz/*.h bench/*.cpp bench/*.h)
-MINGW_CXX_INCLUDE = $(wildcard /usr/lib/gcc/x86_64-w64-mingw32/*-posix/include/c++ \
-  /usr/lib/gcc/x86_64-w64-mingw32/*-posix/include/c++/x86_64-w64-mingw32)
 TIDY_SOURCES = $(filter-out src/platform_win32.cpp,$(wildcard src/*.cpp fuzz/*.cpp))
+# The Windows sides, checked with the compile commands of a MinGW-w64 build
+# and its C++ headers.
+TIDY_WINDOWS_SOURCES = src/platform_win32.cpp fuzz/fuzz_support.cpp
+LINT_WINDOWS_BUILD ?= build-lint-windows
 
 fuzz:
 	@tools/install-deps clang libclang-rt-14-dev
@@ -56,18 +62,71 @@ sanitize:
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
 lint:
-	@tools/install-deps clang-format clang-tidy g++-mingw-w64-x86-64-posix
+	@tools/install-deps clang-format clang-tidy $(MINGW)
 	clang-format --dry-run -Werror $(FORMAT_SOURCES)
-	cmake -S . -B $(LINT_BUILD) -DCHEATLINES_TESTS=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
-	@echo "clang-tidy over $(TIDY_SOURCES)"
-	@found=$$(printf '%s\n' $(TIDY_SOURCES) | xargs -P $(JOBS) -n 1 \
-	  clang-tidy -p $(LINT_BUILD) --quiet 2>&1 | grep -v 'warnings generated\.$$'); \
-	if [ -n "$$found" ]; then printf '%s\n' "$$found"; echo "lint: clang-tidy has findings"; exit 1; fi
-	@echo "clang-tidy over src/platform_win32.cpp (MinGW-w64 headers)"
-	@found=$$(clang-tidy --quiet src/platform_win32.cpp -- --target=x86_64-w64-mingw32 -std=c++20 \
-	  -Isrc $(addprefix -isystem ,$(MINGW_CXX_INCLUDE)) 2>&1 | grep -v 'warnings generated\.$$'); \
+	cmake -S . -B $(LINT_BUILD) -DCHEATLINES_TESTS=OFF -DCHEATLINES_WERROR=ON \
+	  -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+	cmake -S . -B $(LINT_WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(MINGW_TOOLCHAIN) \
+	  -DCHEATLINES_TESTS=OFF -DCHEATLINES_WERROR=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+	@echo "clang-tidy over $(TIDY_SOURCES), and as for Windows over $(TIDY_WINDOWS_SOURCES)"
+	@cxx=$$(echo | $(MINGW_CXX) -x c++ -E -v - 2>&1 | sed -n 's|^ *\(/.*/include/c++\)$$|\1|p'); \
+	found=$$({ printf '%s\n' $(TIDY_SOURCES) | xargs -P $(JOBS) -n 1 \
+	    clang-tidy -p $(LINT_BUILD) --quiet; \
+	  printf '%s\n' $(TIDY_WINDOWS_SOURCES) | xargs -P $(JOBS) -n 1 \
+	    clang-tidy -p $(LINT_WINDOWS_BUILD) --quiet --extra-arg=--target=x86_64-w64-mingw32 \
+	    --extra-arg=-isystem$$cxx --extra-arg=-isystem$$cxx/x86_64-w64-mingw32 \
+	    --extra-arg=-isystem$$cxx/backward; } 2>&1 | grep -v 'warnings generated\.$$'); \
 	if [ -n "$$found" ]; then printf '%s\n' "$$found"; echo "lint: clang-tidy has findings"; exit 1; fi
 	@echo "lint: clean"
+
+# Windows: cheatlines.exe cross-built with MinGW-w64, and the tests run under
+# Wine; see the README's Windows section.
+.PHONY: windows windows-test
+WINDOWS_BUILD ?= build-windows
+MINGW = g++-mingw-w64-x86-64-posix googletest
+MINGW_CXX = x86_64-w64-mingw32-g++-posix
+MINGW_TOOLCHAIN = $(CURDIR)/cmake/mingw-w64-x86_64.cmake
+WINE = wine wine64
+WINDOWS_CONFIGURE = cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(MINGW_TOOLCHAIN) \
+  -DCHEATLINES_WERROR=ON
+
+windows:
+	@tools/install-deps $(MINGW)
+	$(WINDOWS_CONFIGURE)
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target cheatlines
+	@x86_64-w64-mingw32-objdump -p $(WINDOWS_BUILD)/cheatlines.exe | grep 'DLL Name'
+
+# Wine's server and its background programs outlive the programs they serve;
+# started by a test, they would hold ctest's pipes open (see tools/wine-run).
+# One server, detached from them, runs for the whole test run and goes at its
+# end; the Wine prefix is the build's own.
+windows-test:
+	@tools/install-deps $(MINGW) $(WINE)
+	$(WINDOWS_CONFIGURE)
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	@export WINEPREFIX="$(abspath $(WINDOWS_BUILD))/wine"; mkdir -p "$$WINEPREFIX"; \
+	wineserver -p </dev/null >/dev/null 2>&1 || true; \
+	tools/wine-run "$$WINEPREFIX" cmd.exe /c exit </dev/null >/dev/null 2>&1 || true; \
+	trap 'wineserver -k >/dev/null 2>&1; exit 130' INT TERM; \
+	status=0; ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS) || status=$$?; \
+	wineserver -k >/dev/null 2>&1 || true; exit $$status
+
+# Release archives of the version in CMakeLists.txt, all in $(PACKAGE_BUILD)/;
+# see the README's Release archives section.
+.PHONY: package
+PACKAGE_BUILD ?= build-package
+package:
+	@tools/install-deps dpkg-dev $(MINGW)
+	cmake -S . -B $(PACKAGE_BUILD)/linux -DCMAKE_BUILD_TYPE=Release -DCHEATLINES_TESTS=OFF \
+	  -DCHEATLINES_WERROR=$(WERROR)
+	cmake --build $(PACKAGE_BUILD)/linux -j $(JOBS)
+	cpack --config $(PACKAGE_BUILD)/linux/CPackConfig.cmake -B $(abspath $(PACKAGE_BUILD))
+	cmake -S . -B $(PACKAGE_BUILD)/windows -DCMAKE_BUILD_TYPE=Release -DCHEATLINES_TESTS=OFF \
+	  -DCMAKE_TOOLCHAIN_FILE=$(MINGW_TOOLCHAIN) -DCHEATLINES_WERROR=$(WERROR)
+	cmake --build $(PACKAGE_BUILD)/windows -j $(JOBS)
+	cpack --config $(PACKAGE_BUILD)/windows/CPackConfig.cmake -B $(abspath $(PACKAGE_BUILD))
+	@echo "--- release archives in $(PACKAGE_BUILD)/:"
+	@ls -l $(PACKAGE_BUILD)/*.tar.gz $(PACKAGE_BUILD)/*.deb $(PACKAGE_BUILD)/*.zip
 
 clean:
 	rm -rf $(BUILD)

@@ -4,6 +4,16 @@
 #include <cstring>
 #include <memory>
 
+#ifdef _WIN32
+#include <cerrno>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <io.h>
+#include <process.h>
+#include <sys/stat.h>
+#endif
+
 void Require(bool Holds, const char *What) {
   if (Holds)
     return;
@@ -24,12 +34,6 @@ const char *CopyToBlockEnd(const char *Bytes, std::size_t Size) {
   return Copy;
 }
 
-std::FILE *OpenMemoryStream(const char *Bytes, std::size_t Size) {
-  std::FILE *File = fmemopen(const_cast<char *>(Bytes), Size, "r");
-  Require(File != nullptr, "fmemopen failed");
-  return File;
-}
-
 void AttachDosInputStream(DosInput *Input, std::FILE *File, std::size_t Size) {
   AttachDosInput(Input, File);
   static char Hostile[MaxPieceRaw + 4];
@@ -40,6 +44,64 @@ void AttachDosInputStream(DosInput *Input, std::FILE *File, std::size_t Size) {
     std::size_t Room = sizeof Input->Raw - Size;
     std::memcpy(Input->Raw + Size, Hostile, Room < sizeof Hostile ? Room : sizeof Hostile);
   }
+}
+
+#ifdef _WIN32
+
+// Windows has no memory streams. A temporary file stands in for one: opened
+// to be removed when its last handle closes, so that nothing is left behind.
+static std::FILE *OpenTemporaryStream() {
+  static unsigned Count = 0;
+  const std::filesystem::path Folder = std::filesystem::temp_directory_path();
+  for (int Attempt = 0; Attempt < 100; Attempt++) {
+    std::wstring Name = L"cheatlines-fuzz-" + std::to_wstring(_getpid()) + L"-" +
+                        std::to_wstring(Count++) + L".tmp";
+    int Fd = _wopen((Folder / Name).c_str(),
+                    _O_CREAT | _O_EXCL | _O_RDWR | _O_BINARY | _O_TEMPORARY, _S_IREAD | _S_IWRITE);
+    if (Fd >= 0)
+      return _fdopen(Fd, "w+b");
+    if (errno != EEXIST)
+      break;
+  }
+  return nullptr;
+}
+
+std::FILE *OpenMemoryStream(const char *Bytes, std::size_t Size) {
+  std::FILE *File = OpenTemporaryStream();
+  Require(File != nullptr, "cannot open a temporary file");
+  Require(std::fwrite(Bytes, 1, Size, File) == Size && std::fseek(File, 0, SEEK_SET) == 0,
+          "cannot fill a temporary file");
+  return File;
+}
+
+void OpenMemorySink(MemorySink *Sink) {
+  Sink->Bytes = nullptr;
+  Sink->Size = 0;
+  Sink->File = OpenTemporaryStream();
+  Require(Sink->File != nullptr, "cannot open a temporary file");
+}
+
+std::string CloseMemorySink(MemorySink *Sink) {
+  std::string Bytes;
+  Require(std::fflush(Sink->File) == 0 && std::fseek(Sink->File, 0, SEEK_SET) == 0,
+          "cannot rewind a temporary file");
+  char Block[1 << 16];
+  std::size_t Length;
+  while ((Length = std::fread(Block, 1, sizeof Block, Sink->File)) > 0)
+    Bytes.append(Block, Length);
+  Require(!std::ferror(Sink->File), "cannot read a temporary file back");
+  Require(std::fclose(Sink->File) == 0, "closing a temporary file failed");
+  Sink->File = nullptr;
+  Sink->Size = Bytes.size();
+  return Bytes;
+}
+
+#else
+
+std::FILE *OpenMemoryStream(const char *Bytes, std::size_t Size) {
+  std::FILE *File = fmemopen(const_cast<char *>(Bytes), Size, "r");
+  Require(File != nullptr, "fmemopen failed");
+  return File;
 }
 
 void OpenMemorySink(MemorySink *Sink) {
@@ -57,6 +119,8 @@ std::string CloseMemorySink(MemorySink *Sink) {
   Sink->Bytes = nullptr;
   return Bytes;
 }
+
+#endif
 
 std::uint64_t HashBytes(const char *Bytes, std::size_t Size) {
   std::uint64_t Hash = 14695981039346656037ULL;

@@ -19,7 +19,8 @@ void Require(bool Holds, const char *What);
 // copy. Valid until the next call.
 const char *CopyToBlockEnd(const char *Bytes, std::size_t Size);
 
-// Opens Bytes[0, Size) as a read-only stream; the bytes must outlive it.
+// Opens Bytes[0, Size) as a stream to read; the bytes must outlive it. On
+// Windows, which has no memory streams, it is a temporary file.
 std::FILE *OpenMemoryStream(const char *Bytes, std::size_t Size);
 
 // Attaches File, which holds Size bytes, to Input with AttachDosInput, and
@@ -27,7 +28,8 @@ std::FILE *OpenMemoryStream(const char *Bytes, std::size_t Size);
 // Ctrl-Zs, so that a read beyond the bytes actually read shows in the pieces.
 void AttachDosInputStream(DosInput *Input, std::FILE *File, std::size_t Size);
 
-// An output stream that collects everything written to it in memory.
+// An output stream that collects everything written to it in memory (on
+// Windows, in a temporary file; Bytes stays null there).
 struct MemorySink {
   std::FILE *File;
   char *Bytes;

@@ -26,7 +26,7 @@ bool ReplayFile(const std::filesystem::path &Path) {
   if (In)
     Bytes.assign(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
   if (!In.is_open() || In.bad()) {
-    std::printf("cannot read %s\n", Path.c_str());
+    std::printf("cannot read %s\n", Path.string().c_str());
     return false;
   }
   std::unique_ptr<std::uint8_t[]> Copy(new std::uint8_t[Bytes.size()]);

@@ -26,8 +26,9 @@ volatile LONG State = Unarmed;
 HANDLE MainThread = nullptr;
 UINT SavedConsoleCodePage = 0;
 
+// OutputFile keeps the handle as an integer, as the POSIX side keeps its
+// descriptor.
 HANDLE ToHandle(std::intptr_t Handle) {
-  // The handle is kept as an integer, as a descriptor is on POSIX.
   return reinterpret_cast<HANDLE>(Handle); // NOLINT(performance-no-int-to-ptr)
 }
 
@@ -94,12 +95,19 @@ int UndoOutput(const OutputFile *Output) {
       return -1;
     if (!IsStillNamed(File, Output->Path))
       return 0;
-    // Removed when the last handle closes.
+    // DELETE is asked for only now, on the same file: held from the open, it
+    // would bar every program that does not share deletion (most do not)
+    // from opening the list during the run. Removed when the last handle
+    // closes.
+    HANDLE Remover = ReOpenFile(File, DELETE, ShareAll, 0);
+    if (Remover == INVALID_HANDLE_VALUE)
+      return -1;
     FILE_DISPOSITION_INFO Disposition;
     Disposition.DeleteFile = TRUE;
-    return SetFileInformationByHandle(File, FileDispositionInfo, &Disposition, sizeof Disposition)
-               ? 0
-               : -1;
+    bool Removed = SetFileInformationByHandle(Remover, FileDispositionInfo, &Disposition,
+                                              sizeof Disposition) != 0;
+    CloseHandle(Remover);
+    return Removed ? 0 : -1;
   }
   return SetLength(File, Output->OldSize) ? 0 : -1;
 }
@@ -167,11 +175,10 @@ std::FILE *OpenOutputFile(OutputFile *Output, const char *Path) {
   Output->Path = Path;
   bool WasPending = false;
   for (int Attempt = 0;; Attempt++) {
-    // Whether this run creates the file is decided by the open itself; only
-    // a file it creates may be removed, so only that one asks for DELETE.
+    // Whether this run creates the file is decided by the open itself.
     bool Created = true;
-    HANDLE File = CreateFileA(Path, GENERIC_READ | GENERIC_WRITE | DELETE, ShareAll, nullptr,
-                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE File = CreateFileA(Path, GENERIC_READ | GENERIC_WRITE, ShareAll, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (File == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
       Created = false;
       File = CreateFileA(Path, GENERIC_READ | GENERIC_WRITE, ShareAll, nullptr, OPEN_EXISTING,

@@ -297,7 +297,7 @@ TEST(ReadDosPiece, BlockEdgeCases) {
 
 TEST(ReadDosPiece, ReadErrorEndsTheInputAndIsReported) {
   auto Input = std::make_unique<DosInput>();
-  std::FILE *File = std::fopen("/proc/self/mem", "rb");
+  std::FILE *File = OpenUnreadableStream();
   ASSERT_NE(File, nullptr);
   AttachDosInput(Input.get(), File);
   EXPECT_EQ(ReadDosPiece(Input.get()), 0u);
@@ -310,6 +310,7 @@ TEST(OpenDosInput, RefusesMissingFilesAndDirectories) {
   auto Input = std::make_unique<DosInput>();
   EXPECT_EQ(OpenDosInput(Input.get(), "/nonexistent/cheats.txt"), -1);
   EXPECT_EQ(OpenDosInput(Input.get(), "/"), -1);
+  EXPECT_EQ(OpenDosInput(Input.get(), std::filesystem::temp_directory_path().string().c_str()), -1);
 }
 
 TEST(ReadDosHeader, GivesTheHeadersThatPlainReadingGives) {
@@ -453,7 +454,7 @@ TEST(WriteDosText, WritesCrLfThroughTheBuffer) {
 
 TEST(WriteDosText, FullDeviceFailsFlushAndClose) {
   auto Output = std::make_unique<DosOutput>();
-  std::FILE *File = std::fopen("/dev/full", "w");
+  std::FILE *File = OpenUnwritableStream();
   ASSERT_NE(File, nullptr);
   AttachDosOutput(Output.get(), File);
   EXPECT_EQ(WriteDosText(Output.get(), "game1:0:1:02:000:x\n", 19), 0)
@@ -463,13 +464,13 @@ TEST(WriteDosText, FullDeviceFailsFlushAndClose) {
   EXPECT_EQ(WriteDosText(Output.get(), "more\n", 5), -1) << "a failed output stays failed";
   EXPECT_EQ(CloseDosOutput(Output.get()), -1);
 
-  File = std::fopen("/dev/full", "w");
+  File = OpenUnwritableStream();
   ASSERT_NE(File, nullptr);
   AttachDosOutput(Output.get(), File);
   EXPECT_EQ(WriteDosText(Output.get(), "x\n", 2), 0);
   EXPECT_EQ(CloseDosOutput(Output.get()), -1) << "close without a flush first";
 
-  File = std::fopen("/dev/full", "w");
+  File = OpenUnwritableStream();
   ASSERT_NE(File, nullptr);
   AttachDosOutput(Output.get(), File);
   std::string Large = Repeat('z', DosOutputBlock + 10);
@@ -491,10 +492,8 @@ void WriteFile(const std::filesystem::path &Path, const std::string &Bytes) {
 class DosOutputFile : public ::testing::Test {
 protected:
   void SetUp() override {
-    std::string Template =
-        (std::filesystem::temp_directory_path() / "dosfile_test.XXXXXX").string();
-    ASSERT_NE(mkdtemp(Template.data()), nullptr);
-    Dir = Template;
+    Dir = MakeTempFolder("dosfile_test.");
+    ASSERT_FALSE(Dir.empty());
     Output = std::make_unique<DosOutput>();
   }
   void TearDown() override {
@@ -509,7 +508,9 @@ TEST_F(DosOutputFile, AppendsAndCutsAnExistingFileBack) {
   const std::string Old = "old:0:1:02:000:x\r\nno line end\x1A";
   std::filesystem::path Path = Dir / "out.txt";
   WriteFile(Path, Old);
-  ASSERT_EQ(OpenDosOutput(Output.get(), Path.c_str()), 0);
+  // The output keeps the name to the end of the run.
+  const std::string Name = Path.string();
+  ASSERT_EQ(OpenDosOutput(Output.get(), Name.c_str()), 0);
   EXPECT_EQ(WriteDosText(Output.get(), "new\n", 4), 0);
   EXPECT_EQ(CloseDosOutput(Output.get()), 0);
   EXPECT_EQ(ReadFile(Path), Old + "new\r\n");
@@ -521,7 +522,8 @@ TEST_F(DosOutputFile, AppendsAndCutsAnExistingFileBack) {
 TEST_F(DosOutputFile, KeepsAnEmptyExistingFile) {
   std::filesystem::path Path = Dir / "empty.txt";
   WriteFile(Path, "");
-  ASSERT_EQ(OpenDosOutput(Output.get(), Path.c_str()), 0);
+  const std::string Name = Path.string();
+  ASSERT_EQ(OpenDosOutput(Output.get(), Name.c_str()), 0);
   EXPECT_EQ(WriteDosText(Output.get(), "new\n", 4), 0);
   EXPECT_EQ(CloseDosOutput(Output.get()), 0);
   EXPECT_EQ(RestoreDosOutput(Output.get()), 0);
@@ -532,7 +534,8 @@ TEST_F(DosOutputFile, KeepsAnEmptyExistingFile) {
 
 TEST_F(DosOutputFile, RemovesAFileTheRunCreated) {
   std::filesystem::path Path = Dir / "new.txt";
-  ASSERT_EQ(OpenDosOutput(Output.get(), Path.c_str()), 0);
+  const std::string Name = Path.string();
+  ASSERT_EQ(OpenDosOutput(Output.get(), Name.c_str()), 0);
   EXPECT_TRUE(std::filesystem::exists(Path)) << "opening creates the file";
   EXPECT_EQ(WriteDosText(Output.get(), "line\n", 5), 0);
   EXPECT_EQ(CloseDosOutput(Output.get()), 0);
@@ -554,17 +557,32 @@ TEST_F(DosOutputFile, LeavesAStreamThatIsNoRegularFileAlone) {
 }
 
 TEST_F(DosOutputFile, RefusesADirectory) {
-  EXPECT_EQ(OpenDosOutput(Output.get(), Dir.c_str()), -1);
-  EXPECT_EQ(OpenDosOutput(Output.get(), (Dir / "missing" / "out.txt").c_str()), -1);
+  const std::string Folder = Dir.string();
+  const std::string Missing = (Dir / "missing" / "out.txt").string();
+  EXPECT_EQ(OpenDosOutput(Output.get(), Folder.c_str()), -1);
+  EXPECT_EQ(OpenDosOutput(Output.get(), Missing.c_str()), -1);
 }
 
 TEST_F(DosOutputFile, TellsTheSameFile) {
   std::filesystem::path Path = Dir / "in.txt";
   WriteFile(Path, "x\n");
+  WriteFile(Dir / "second.txt", "x\n");
+  std::error_code Error;
+  std::filesystem::create_hard_link(Path, Dir / "hard.txt", Error);
+  ASSERT_FALSE(Error) << Error.message();
+  const std::string Name = Path.string();
+  EXPECT_TRUE(IsSameFile(Name.c_str(), (Dir / "." / "in.txt").string().c_str()));
+  EXPECT_TRUE(IsSameFile(Name.c_str(), (Dir / "hard.txt").string().c_str()));
+  EXPECT_FALSE(IsSameFile(Name.c_str(), (Dir / "second.txt").string().c_str()))
+      << "equal bytes, another file";
+  EXPECT_FALSE(IsSameFile(Name.c_str(), (Dir / "other.txt").string().c_str()));
+#ifdef _WIN32
+  // Windows names ignore case, and take either slash.
+  EXPECT_TRUE(IsSameFile(Name.c_str(), (Dir.string() + "/IN.TXT").c_str()));
+#else
   std::filesystem::create_symlink(Path, Dir / "link.txt");
-  EXPECT_TRUE(IsSameFile(Path.c_str(), (Dir / "." / "in.txt").c_str()));
-  EXPECT_TRUE(IsSameFile(Path.c_str(), (Dir / "link.txt").c_str()));
-  EXPECT_FALSE(IsSameFile(Path.c_str(), (Dir / "other.txt").c_str()));
+  EXPECT_TRUE(IsSameFile(Name.c_str(), (Dir / "link.txt").string().c_str()));
+#endif
 }
 
 } // namespace

@@ -1,15 +1,28 @@
 // Runs the built cheatlines binary, one table row per behaviour, each in a
 // fresh folder of its own: console text, exit status and the output file's
-// bytes are compared exactly, and standard error must stay empty.
+// bytes are compared exactly, and standard error must stay empty. Most rows
+// hold on Linux and Windows alike; the rows that only one system can show
+// come after them. On Windows standard output is in text mode, so there each
+// line feed of a row's console text is expected as CR LF.
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#include <winioctl.h>
+
+#include <thread>
+#else
 #include <fcntl.h>
 #include <poll.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -25,11 +38,15 @@
 
 #include "testsupport.h"
 
+#ifndef _WIN32
 extern char **environ;
+#endif
 
 namespace {
 
-const std::string Binary = CHEATLINES_BINARY;
+// Absolute, so that it holds in every row's folder; on Windows this also
+// gives it its drive (under Wine, Z: for the Linux path that CMake knows).
+const std::string Binary = std::filesystem::absolute(CHEATLINES_BINARY).string();
 
 struct Row {
   const char *Name;
@@ -42,7 +59,14 @@ struct Row {
   void (*SetUp)() = nullptr;         // runs inside the row's folder before the run
   std::string OutPath = "out.txt";
   std::string InPath = "in.txt";
+  // OutPath is made to end SizeLimitGap bytes below the largest size that
+  // its file system allows, so that appending fails part way; then only its
+  // size and its first bytes (Output) are compared.
+  bool AtSizeLimit = false;
 };
+
+// Fewer bytes than the least a run that adds a code line writes.
+constexpr std::uint64_t SizeLimitGap = 16;
 
 // The argument vector of a start from the shell: the binary's path, then Args.
 std::vector<std::string> Typed(std::vector<std::string> Args) {
@@ -88,10 +112,6 @@ const std::string NoMatchConsole = Progress("game1", "in.txt", "out.txt") + Adde
 
 const std::string Old = "old:0:1:00:000:x";
 
-const std::vector<std::string> MemArgs = Typed({"/proc/self/mem", "out.txt", "game1"});
-const std::string MemConsole =
-    Progress("game1", "/proc/self/mem", "out.txt") + "\nUnable to read '/proc/self/mem' !\n\n";
-
 const std::string LongIn(90, 'i');
 const std::string LongOut(95, 'o');
 
@@ -99,8 +119,117 @@ const std::string LongOut(95, 'o');
 // line feed, so it is a header that yields no name.
 const std::string NamelessHeader = "[" + std::string(2046, ':') + "\n";
 
+// Row set-ups; each runs in the row's folder.
+void MakeFolder(const char *Name) {
+  std::error_code Error;
+  ASSERT_TRUE(std::filesystem::create_directory(Name, Error)) << Name << ": " << Error.message();
+}
+
+void MakeHardLink(const char *Target, const char *Name) {
+  std::error_code Error;
+  std::filesystem::create_hard_link(Target, Name, Error);
+  ASSERT_FALSE(Error) << Name << ": " << Error.message();
+}
+
+#ifdef _WIN32
+
+std::wstring Widen(const std::string &Utf8) {
+  if (Utf8.empty())
+    return {};
+  int Length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, Utf8.data(),
+                                   static_cast<int>(Utf8.size()), nullptr, 0);
+  std::wstring Wide(static_cast<std::size_t>(Length), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, Utf8.data(), static_cast<int>(Utf8.size()),
+                      Wide.data(), Length);
+  return Wide;
+}
+
+// The rows' names are UTF-8; a narrow path would be taken byte by byte here.
+std::filesystem::path PathOf(const std::string &Name) {
+  return Widen(Name);
+}
+
+bool RunningUnderWine() {
+  HMODULE Ntdll = GetModuleHandleW(L"ntdll.dll");
+  return Ntdll && GetProcAddress(Ntdll, "wine_get_version");
+}
+
+void RequireWine() {
+  if (!RunningUnderWine())
+    GTEST_SKIP() << "this row needs Wine's drive Z:, where Linux's files show";
+}
+
+void MakeReadOnly(const char *Name) {
+  ASSERT_TRUE(SetFileAttributesW(Widen(Name).c_str(), FILE_ATTRIBUTE_READONLY));
+  // Wine keeps the attribute as Unix permissions, which do not bind root.
+  HANDLE File = CreateFileW(Widen(Name).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  if (File != INVALID_HANDLE_VALUE) {
+    CloseHandle(File);
+    GTEST_SKIP() << "a read-only file opens for writing here (Wine run by root)";
+  }
+}
+
+bool SetLength(HANDLE File, std::uint64_t Length) {
+  FILE_END_OF_FILE_INFO End;
+  End.EndOfFile.QuadPart = static_cast<LONGLONG>(Length);
+  return SetFileInformationByHandle(File, FileEndOfFileInfo, &End, sizeof End) != 0;
+}
+
+// Makes Name end Gap bytes below the largest length its file system takes,
+// keeping its first bytes; sparse, so that the gap costs no disk space.
+// Returns the new length, or 0.
+std::uint64_t PadToSizeLimit(const std::string &Name, std::uint64_t Gap) {
+  HANDLE File = CreateFileW(Widen(Name).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+  if (File == INVALID_HANDLE_VALUE)
+    return 0;
+  DWORD Returned = 0;
+  std::uint64_t Low = 0;
+  std::uint64_t High = INT64_MAX;
+  if (DeviceIoControl(File, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &Returned, nullptr)) {
+    while (Low < High) {
+      std::uint64_t Middle = Low + (High - Low + 1) / 2;
+      if (SetLength(File, Middle))
+        Low = Middle;
+      else
+        High = Middle - 1;
+    }
+  }
+  bool Padded = Low > Gap && SetLength(File, Low - Gap);
+  CloseHandle(File);
+  return Padded ? Low - Gap : 0;
+}
+
+#else
+
+std::filesystem::path PathOf(const std::string &Name) {
+  return Name;
+}
+
+std::uint64_t PadToSizeLimit(const std::string &Name, std::uint64_t Gap) {
+  int Fd = open(Name.c_str(), O_RDWR | O_CLOEXEC);
+  if (Fd < 0)
+    return 0;
+  // Linux files are sparse: the gap costs no disk space.
+  std::uint64_t Low = 0;
+  std::uint64_t High = INT64_MAX;
+  while (Low < High) {
+    std::uint64_t Middle = Low + (High - Low + 1) / 2;
+    if (ftruncate(Fd, static_cast<off_t>(Middle)) == 0)
+      Low = Middle;
+    else
+      High = Middle - 1;
+  }
+  bool Padded = Low > Gap && ftruncate(Fd, static_cast<off_t>(Low - Gap)) == 0;
+  close(Fd);
+  return Padded ? Low - Gap : 0;
+}
+
+#endif
+
 // clang-format off
-std::vector<Row> MakeRows() {
+std::vector<Row> CommonRows() {
   return {
       {"WholeRunExample", Typed({"in.txt", "out.txt", "Game1"}), ExampleIn, {}, ExampleConsole, 0,
        ExampleOut},
@@ -127,16 +256,15 @@ std::vector<Row> MakeRows() {
       {"EmptyGameName", Typed({"in.txt", "out.txt", ""}), OneEntryIn, {}, Syntax(Binary), 99, {}},
       {"FourthArgumentIgnored", Typed({"in.txt", "out.txt", "game1", "extra"}), OneEntryIn, {},
        OneEntryConsole, 0, OneEntryOut},
-      {"NoArgumentZero", {}, {}, {}, Syntax("cheatlines"), 99, {}},
       {"EmptyArgumentZero", {""}, {}, {}, Syntax("cheatlines"), 99, {}},
 
       // Checked before the input is opened: OUT.TXT need not exist.
       {"NamesEqualIgnoringCase", Typed({"OUT.TXT", "out.txt", "game1"}), {}, {}, SameName, 1, {}},
       {"MissingInput", Std, {}, {}, "\nUnable to read 'in.txt' !\n\n", 2, {}},
       {"InputIsDirectory", Typed({"indir", "out.txt", "game1"}), {}, {},
-       "\nUnable to read 'indir' !\n\n", 2, {}, [] { ASSERT_EQ(mkdir("indir", 0755), 0); }},
+       "\nUnable to read 'indir' !\n\n", 2, {}, [] { MakeFolder("indir"); }},
       {"OutputIsDirectory", Typed({"in.txt", "outdir", "game1"}), OneEntryIn, {},
-       "\nUnable to write 'outdir' !\n\n", 3, {}, [] { ASSERT_EQ(mkdir("outdir", 0755), 0); }},
+       "\nUnable to write 'outdir' !\n\n", 3, {}, [] { MakeFolder("outdir"); }},
       {"OutputInMissingDirectory", Typed({"in.txt", "nodir/out.txt", "game1"}), OneEntryIn, {},
        "\nUnable to write 'nodir/out.txt' !\n\n", 3, {}, nullptr, "nodir"},
 
@@ -147,11 +275,6 @@ std::vector<Row> MakeRows() {
       {"OldOutputWithoutFinalLineEnd", Std, OneEntryIn, Old, OneEntryConsole, 0, Old + OneEntryOut},
       {"NoMatchCreatesEmptyOutput", Std, NoMatchIn, {}, NoMatchConsole, 0, ""},
       {"NoMatchLeavesOutputUnchanged", Std, NoMatchIn, Old, NoMatchConsole, 0, Old},
-      // 0xC9 and 0xE9 are E acute in Latin-1: no locale may lower the name.
-      {"HighByteGameNameKept", Typed({"in.txt", "out.txt", "\xC9t\xE9"}),
-       "[\xE9t\xE9:lowered]\r\nA=10:1:0:0:wrong\r\n[\xC9t\xE9:kept]\r\nB=20:2:0:0:right\r\n", {},
-       Progress("\xC9t\xE9", "in.txt", "out.txt") + Added(1), 0,
-       "\xC9t\xE9:0:20:02:000:right\r\n\r\n"},
 
       // A fresh run's record starts at zero: an entry without any digit
       // writes address 0 and value 0.
@@ -172,17 +295,78 @@ std::vector<Row> MakeRows() {
        "[longgamenamex:x]\r\nC=3:3:0:0:longer\r\n",
        {}, Progress("longgamename", "in.txt", "out.txt") + Added(1), 0,
        "longgamename:0:2:02:000:whole\r\n\r\n"},
+      // Names beyond ASCII open and show as they are, UTF-8 on both systems;
+      // the game name's bytes are matched as they are, its letters A to Z
+      // lowered.
+      {"UnicodeNames", Typed({"\xC3\xA9\xE4\xB8\xAD-in.txt", "\xC3\xA9\xE4\xB8\xAD-out.txt", "Jeu\xE4\xB8\xAD"}),
+       "[jeu\xE4\xB8\xAD:x]\r\nA=10:1:0:0:\xC3\xA9\r\n", {},
+       Progress("jeu\xE4\xB8\xAD", "\xC3\xA9\xE4\xB8\xAD-in.txt", "\xC3\xA9\xE4\xB8\xAD-out.txt") + Added(1), 0,
+       "jeu\xE4\xB8\xAD:0:10:01:000:\xC3\xA9\r\n\r\n", nullptr, "\xC3\xA9\xE4\xB8\xAD-out.txt",
+       "\xC3\xA9\xE4\xB8\xAD-in.txt"},
       {"LongFileNames", Typed({LongIn, LongOut, "game1"}), OneEntryIn, {},
        Progress("game1", LongIn, LongOut) + Added(1), 0, OneEntryOut, nullptr, LongOut, LongIn},
 
       // The same file under another name: nothing may be appended to the input.
       {"SameFileThroughDotSlash", Typed({"./in.txt", "in.txt", "game1"}), OneEntryIn, {},
        SameName, 1, OneEntryIn, nullptr, "in.txt"},
+      {"SameFileThroughHardLink", Std, OneEntryIn, {}, SameName, 1, OneEntryIn,
+       [] { MakeHardLink("in.txt", "out.txt"); }},
+
+      // Appending stops at the file system's size limit: the write fails
+      // after part of the block is stored, and the run cuts the file back.
+      {.Name = "WriteErrorCutsTheOutputBack", .Argv = Std, .Input = OneEntryIn, .OldOutput = Old,
+       .Console = Progress("game1", "in.txt", "out.txt") + "\nUnable to write 'out.txt' !\n\n",
+       .Status = 3, .Output = Old, .AtSizeLimit = true},
+  };
+}
+
+#ifdef _WIN32
+
+// Windows only.
+std::vector<Row> SystemRows() {
+  const std::vector<std::string> WineMemArgs = Typed({"Z:\\proc\\self\\mem", "out.txt", "game1"});
+  const std::string WineMemConsole = Progress("game1", "Z:\\proc\\self\\mem", "out.txt") +
+                                     "\nUnable to read 'Z:\\proc\\self\\mem' !\n\n";
+  return {
+      // No argument 0 is possible here: for an empty command line the C
+      // runtime takes the program's path.
+      {"EmptyCommandLineGivesTheProgramPath", {}, {}, {}, Syntax(Binary), 99, {}},
+      // Names that the name check tells apart (a leading dot and backslash)
+      // for one file: Windows names ignore case, and the identity tells.
+      {"SameFileInAnotherCase", Typed({"in.txt", ".\\IN.TXT", "game1"}), OneEntryIn, {}, SameName,
+       1, OneEntryIn, nullptr, "in.txt"},
+      {"OutputIsReadOnly", Std, OneEntryIn, Old, "\nUnable to write 'out.txt' !\n\n", 3, Old,
+       [] { MakeReadOnly("out.txt"); }},
+      // Under Wine, Linux's files show on drive Z:, so that the Windows
+      // binary meets the read error and the full device of the Linux rows.
+      {"ReadErrorUnderWineKeepsOldOutput", WineMemArgs, {}, Old, WineMemConsole, 2, Old,
+       [] { RequireWine(); }},
+      {"ReadErrorUnderWineLeavesNoNewOutput", WineMemArgs, {}, {}, WineMemConsole, 2, {},
+       [] { RequireWine(); }},
+      {"WriteErrorOnFullDeviceUnderWine", Typed({"in.txt", "Z:\\dev\\full", "game1"}), OneEntryIn,
+       {}, Progress("game1", "in.txt", "Z:\\dev\\full") + "\nUnable to write 'Z:\\dev\\full' !\n\n",
+       3, {}, [] { RequireWine(); }},
+  };
+}
+
+#else
+
+// Linux only: no argument 0 at all, bytes that are no UTF-8 as an argument,
+// symbolic links (Windows grants them to administrators only), the
+// unreadable proc file and the full device.
+std::vector<Row> SystemRows() {
+  const std::vector<std::string> MemArgs = Typed({"/proc/self/mem", "out.txt", "game1"});
+  const std::string MemConsole =
+      Progress("game1", "/proc/self/mem", "out.txt") + "\nUnable to read '/proc/self/mem' !\n\n";
+  return {
+      {"NoArgumentZero", {}, {}, {}, Syntax("cheatlines"), 99, {}},
+      // 0xC9 and 0xE9 are E acute in Latin-1: no locale may lower the name.
+      {"HighByteGameNameKept", Typed({"in.txt", "out.txt", "\xC9t\xE9"}),
+       "[\xE9t\xE9:lowered]\r\nA=10:1:0:0:wrong\r\n[\xC9t\xE9:kept]\r\nB=20:2:0:0:right\r\n", {},
+       Progress("\xC9t\xE9", "in.txt", "out.txt") + Added(1), 0,
+       "\xC9t\xE9:0:20:02:000:right\r\n\r\n"},
       {"SameFileThroughSymlink", Std, OneEntryIn, {}, SameName, 1, OneEntryIn,
        [] { ASSERT_EQ(symlink("in.txt", "out.txt"), 0); }},
-      {"SameFileThroughHardLink", Std, OneEntryIn, {}, SameName, 1, OneEntryIn,
-       [] { ASSERT_EQ(link("in.txt", "out.txt"), 0); }},
-
       // /proc/self/mem opens, but its first page is not mapped: reading fails.
       {"ReadErrorKeepsOldOutput", MemArgs, {}, Old, MemConsole, 2, Old},
       {"ReadErrorLeavesNoNewOutput", MemArgs, {}, {}, MemConsole, 2, {}},
@@ -190,7 +374,16 @@ std::vector<Row> MakeRows() {
        Progress("game1", "in.txt", "/dev/full") + "\nUnable to write '/dev/full' !\n\n", 3, {}},
   };
 }
+
+#endif
 // clang-format on
+
+std::vector<Row> MakeRows() {
+  std::vector<Row> Rows = CommonRows();
+  for (Row &R : SystemRows())
+    Rows.push_back(std::move(R));
+  return Rows;
+}
 
 std::string HexDump(const std::string &Bytes) {
   std::string Text;
@@ -218,16 +411,23 @@ void ExpectBytes(const char *What, const std::string &Expected, const std::strin
 }
 
 bool WriteFile(const std::string &Path, const std::string &Bytes) {
-  std::ofstream File(Path, std::ios::binary);
+  std::ofstream File(PathOf(Path), std::ios::binary);
   File.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
   return static_cast<bool>(File);
 }
 
-std::optional<std::string> ReadFile(const std::string &Path) {
-  std::ifstream File(Path, std::ios::binary);
+// The first Limit bytes of the file at Path, or all of them.
+std::optional<std::string> ReadFile(const std::string &Path,
+                                    std::size_t Limit = std::string::npos) {
+  std::ifstream File(PathOf(Path), std::ios::binary);
   if (!File)
     return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>());
+  if (Limit == std::string::npos)
+    return std::string(std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>());
+  std::string Bytes(Limit, '\0');
+  File.read(Bytes.data(), static_cast<std::streamsize>(Limit));
+  Bytes.resize(static_cast<std::size_t>(File.gcount()));
+  return Bytes;
 }
 
 struct Result {
@@ -235,6 +435,107 @@ struct Result {
   std::string Err;
   int Status = -1;
 };
+
+#ifdef _WIN32
+
+// Text mode: the runtime writes each line feed as CR LF.
+std::string ConsoleBytes(const std::string &Text) {
+  return ToDos(Text);
+}
+
+// Quotes Word for a command line as the C runtime splits it: backslashes
+// are literal except before a double quote.
+std::wstring Quote(const std::wstring &Word) {
+  if (!Word.empty() && Word.find_first_of(L" \t\"") == std::wstring::npos)
+    return Word;
+  std::wstring Quoted = L"\"";
+  std::size_t Backslashes = 0;
+  for (wchar_t C : Word) {
+    if (C == L'\\') {
+      Backslashes++;
+      continue;
+    }
+    Quoted.append(C == L'"' ? 2 * Backslashes + 1 : Backslashes, L'\\');
+    Backslashes = 0;
+    Quoted += C;
+  }
+  Quoted.append(2 * Backslashes, L'\\');
+  return Quoted + L"\"";
+}
+
+void ReadAll(HANDLE Pipe, std::string *Sink) {
+  char Buffer[4096];
+  DWORD Length = 0;
+  while (::ReadFile(Pipe, Buffer, sizeof Buffer, &Length, nullptr) && Length > 0)
+    Sink->append(Buffer, Length);
+}
+
+// Runs the binary in Folder with the row's argument vector, joined into a
+// command line; an empty vector gives an empty command line.
+Result RunBinary(const Row &R, const std::string &Folder) {
+  std::wstring CommandLine;
+  for (std::size_t I = 0; I < R.Argv.size(); I++)
+    CommandLine += (I > 0 ? L" " : L"") + Quote(Widen(R.Argv[I]));
+
+  Result Got;
+  SECURITY_ATTRIBUTES Inherited{sizeof Inherited, nullptr, TRUE};
+  HANDLE OutRead, OutWrite, ErrRead, ErrWrite;
+  if (!CreatePipe(&OutRead, &OutWrite, &Inherited, 0)) {
+    ADD_FAILURE() << "CreatePipe: error " << GetLastError();
+    return Got;
+  }
+  if (!CreatePipe(&ErrRead, &ErrWrite, &Inherited, 0)) {
+    ADD_FAILURE() << "CreatePipe: error " << GetLastError();
+    CloseHandle(OutRead);
+    CloseHandle(OutWrite);
+    return Got;
+  }
+  SetHandleInformation(OutRead, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(ErrRead, HANDLE_FLAG_INHERIT, 0);
+  HANDLE Null = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &Inherited,
+                            OPEN_EXISTING, 0, nullptr);
+  STARTUPINFOW Start{};
+  Start.cb = sizeof Start;
+  Start.dwFlags = STARTF_USESTDHANDLES;
+  Start.hStdInput = Null;
+  Start.hStdOutput = OutWrite;
+  Start.hStdError = ErrWrite;
+  PROCESS_INFORMATION Child{};
+  BOOL Started = CreateProcessW(Widen(Binary).c_str(), CommandLine.data(), nullptr, nullptr, TRUE,
+                                CREATE_NO_WINDOW, nullptr, Widen(Folder).c_str(), &Start, &Child);
+  DWORD StartError = GetLastError();
+  // Only the child holds the write ends now: the reads end when it does.
+  CloseHandle(OutWrite);
+  CloseHandle(ErrWrite);
+  if (Null != INVALID_HANDLE_VALUE)
+    CloseHandle(Null);
+  if (Started) {
+    // Standard error on a thread of its own, so that neither pipe can fill
+    // up while the other is read.
+    std::thread ErrReader(ReadAll, ErrRead, &Got.Err);
+    ReadAll(OutRead, &Got.Out);
+    ErrReader.join();
+    DWORD Code = 0;
+    if (WaitForSingleObject(Child.hProcess, INFINITE) == WAIT_OBJECT_0 &&
+        GetExitCodeProcess(Child.hProcess, &Code))
+      Got.Status = static_cast<int>(Code);
+    else
+      ADD_FAILURE() << "cannot wait for the program: error " << GetLastError();
+    CloseHandle(Child.hThread);
+    CloseHandle(Child.hProcess);
+  } else {
+    ADD_FAILURE() << "CreateProcessW " << Binary << ": error " << StartError;
+  }
+  CloseHandle(OutRead);
+  CloseHandle(ErrRead);
+  return Got;
+}
+
+#else
+
+std::string ConsoleBytes(const std::string &Text) {
+  return Text;
+}
 
 // Runs the binary in Folder with the row's argument vector.
 Result RunBinary(const Row &R, const std::string &Folder) {
@@ -303,6 +604,8 @@ Result RunBinary(const Row &R, const std::string &Folder) {
   return Got;
 }
 
+#endif
+
 // Sets the row's files up in the current folder, Folder, runs the binary
 // there and compares everything the run can change.
 void CheckRow(const Row &R, const std::string &Folder) {
@@ -312,36 +615,54 @@ void CheckRow(const Row &R, const std::string &Folder) {
   if (R.OldOutput) {
     ASSERT_TRUE(WriteFile(R.OutPath, *R.OldOutput));
   }
+  std::uint64_t PaddedSize = 0;
+  if (R.AtSizeLimit) {
+    PaddedSize = PadToSizeLimit(R.OutPath, SizeLimitGap);
+    ASSERT_NE(PaddedSize, 0u) << "cannot make " << R.OutPath << " reach the size limit";
+  }
   if (R.SetUp) {
     R.SetUp();
     ASSERT_FALSE(testing::Test::HasFatalFailure());
+    if (testing::Test::IsSkipped())
+      return;
   }
 
   Result Got = RunBinary(R, Folder);
   EXPECT_EQ(Got.Status, R.Status);
-  ExpectBytes("console text", R.Console, Got.Out);
+  ExpectBytes("console text", ConsoleBytes(R.Console), Got.Out);
   ExpectBytes("standard error", "", Got.Err);
   if (R.Input)
     ExpectBytes("input file", *R.Input, ReadFile(R.InPath).value_or("(missing)"));
-  struct stat Info;
-  if (!R.Output)
-    EXPECT_NE(lstat(R.OutPath.c_str(), &Info), 0) << R.OutPath << " must not exist";
-  else if (std::optional<std::string> Bytes = ReadFile(R.OutPath))
+  std::error_code Error;
+  if (!R.Output) {
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(PathOf(R.OutPath), Error)))
+        << R.OutPath << " must not exist";
+  } else if (R.AtSizeLimit) {
+    EXPECT_EQ(std::filesystem::file_size(PathOf(R.OutPath), Error), PaddedSize)
+        << R.OutPath << " is not cut back to its old size";
+    ExpectBytes("output file's first bytes", *R.Output,
+                ReadFile(R.OutPath, R.Output->size()).value_or("(missing)"));
+  } else if (std::optional<std::string> Bytes = ReadFile(R.OutPath)) {
     ExpectBytes("output file", *R.Output, *Bytes);
-  else
+  } else {
     ADD_FAILURE() << R.OutPath << " is missing";
+  }
 }
 
 struct Cheatlines : testing::TestWithParam<Row> {};
 
 TEST_P(Cheatlines, Run) {
-  std::string Folder = (std::filesystem::temp_directory_path() / "cheatlines-e2e-XXXXXX").string();
-  ASSERT_NE(mkdtemp(Folder.data()), nullptr) << std::strerror(errno);
+  const std::filesystem::path Folder = MakeTempFolder("cheatlines-e2e-");
+  ASSERT_FALSE(Folder.empty());
   const std::filesystem::path Here = std::filesystem::current_path();
   std::filesystem::current_path(Folder);
-  CheckRow(GetParam(), Folder);
+  CheckRow(GetParam(), Folder.string());
   std::filesystem::current_path(Here);
   std::error_code Error;
+  // Windows removes no read-only file.
+  for (const auto &Entry : std::filesystem::directory_iterator(Folder, Error))
+    std::filesystem::permissions(Entry.path(), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add, Error);
   std::filesystem::remove_all(Folder, Error);
 }
 

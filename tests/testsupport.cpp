@@ -4,6 +4,18 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <random>
+#include <system_error>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
 
 std::string ToDos(const std::string &Text) {
   std::string Result;
@@ -42,6 +54,109 @@ std::string RepeatText(const std::string &Text, std::size_t Count) {
   return Result;
 }
 
+std::filesystem::path MakeTempFolder(const std::string &Prefix) {
+  const std::filesystem::path Base = std::filesystem::temp_directory_path();
+  std::random_device Seed;
+  std::mt19937_64 Random(Seed());
+  for (int Attempt = 0; Attempt < 100; Attempt++) {
+    char Suffix[20];
+    std::snprintf(Suffix, sizeof Suffix, "%016llx", static_cast<unsigned long long>(Random()));
+    std::filesystem::path Folder = Base / (Prefix + Suffix);
+    std::error_code Error;
+    if (std::filesystem::create_directory(Folder, Error))
+      return Folder;
+  }
+  ADD_FAILURE() << "cannot make a folder in " << Base.string();
+  return {};
+}
+
+#ifdef _WIN32
+
+// Windows has no memory streams. A temporary file stands in for one, opened
+// with Access to be removed when its last handle closes, and wrapped as a
+// stream with the runtime's Flags and Mode; nothing is left behind.
+static std::FILE *OpenTemporaryStream(DWORD Access, int Flags, const char *Mode) {
+  static unsigned Count = 0;
+  const std::filesystem::path Folder = std::filesystem::temp_directory_path();
+  for (int Attempt = 0; Attempt < 100; Attempt++) {
+    std::wstring Name = L"cheatlines-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                        std::to_wstring(Count++) + L".tmp";
+    HANDLE File = CreateFileW(
+        (Folder / Name).c_str(), Access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (File == INVALID_HANDLE_VALUE) {
+      if (GetLastError() == ERROR_FILE_EXISTS)
+        continue;
+      return nullptr;
+    }
+    int Fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(File), Flags | _O_BINARY);
+    if (Fd < 0) {
+      CloseHandle(File);
+      return nullptr;
+    }
+    std::FILE *Stream = _fdopen(Fd, Mode);
+    if (!Stream)
+      _close(Fd);
+    return Stream;
+  }
+  return nullptr;
+}
+
+static std::FILE *OpenTemporaryStream() {
+  return OpenTemporaryStream(GENERIC_READ | GENERIC_WRITE, _O_RDWR, "w+b");
+}
+
+std::unique_ptr<DosInput> OpenMemoryInput(const std::string &Raw) {
+  auto Input = std::make_unique<DosInput>();
+  std::FILE *File = OpenTemporaryStream();
+  EXPECT_NE(File, nullptr);
+  if (File) {
+    EXPECT_EQ(std::fwrite(Raw.data(), 1, Raw.size(), File), Raw.size());
+    EXPECT_EQ(std::fseek(File, 0, SEEK_SET), 0);
+  }
+  AttachDosInput(Input.get(), File);
+  return Input;
+}
+
+DosOutput *OpenMemoryOutput(MemoryOutput *Memory) {
+  std::FILE *File = OpenTemporaryStream();
+  EXPECT_NE(File, nullptr);
+  Memory->Output = std::make_unique<DosOutput>();
+  AttachDosOutput(Memory->Output.get(), File);
+  return Memory->Output.get();
+}
+
+std::string CloseMemoryOutput(MemoryOutput *Memory) {
+  // A second descriptor keeps the file, and its bytes, past the close.
+  int Kept = _dup(_fileno(Memory->Output->File));
+  EXPECT_GE(Kept, 0);
+  EXPECT_EQ(CloseDosOutput(Memory->Output.get()), 0);
+  std::string Result;
+  if (Kept < 0)
+    return Result;
+  EXPECT_EQ(_lseeki64(Kept, 0, SEEK_SET), 0);
+  char Block[1 << 16];
+  int Length;
+  while ((Length = _read(Kept, Block, sizeof Block)) > 0)
+    Result.append(Block, static_cast<std::size_t>(Length));
+  EXPECT_EQ(Length, 0) << "reading the output back failed";
+  _close(Kept);
+  Memory->Size = Result.size();
+  return Result;
+}
+
+// The runtime believes these streams; the system refuses the access that the
+// handle lacks, as it refuses it on any file.
+std::FILE *OpenUnreadableStream() {
+  return OpenTemporaryStream(GENERIC_WRITE, _O_RDONLY, "rb");
+}
+
+std::FILE *OpenUnwritableStream() {
+  return OpenTemporaryStream(GENERIC_READ, _O_WRONLY, "wb");
+}
+
+#else
+
 std::unique_ptr<DosInput> OpenMemoryInput(const std::string &Raw) {
   auto Input = std::make_unique<DosInput>();
   // A memory stream cannot be empty.
@@ -67,3 +182,13 @@ std::string CloseMemoryOutput(MemoryOutput *Memory) {
   Memory->Buffer = nullptr;
   return Result;
 }
+
+std::FILE *OpenUnreadableStream() {
+  return std::fopen("/proc/self/mem", "rb");
+}
+
+std::FILE *OpenUnwritableStream() {
+  return std::fopen("/dev/full", "w");
+}
+
+#endif

@@ -2,6 +2,8 @@
 #define CHEATLINES_TESTSUPPORT_H
 
 #include <cstddef>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -29,10 +31,16 @@ std::string Repeat(char C, std::size_t Count);
 // Count copies of Text, one after the other.
 std::string RepeatText(const std::string &Text, std::size_t Count);
 
-// An input that reads Raw, which must outlive it, from a memory stream.
+// A new folder under the system's temporary folder, named Prefix and a random
+// suffix. Empty, with a test failure, when none can be made.
+std::filesystem::path MakeTempFolder(const std::string &Prefix);
+
+// An input that reads Raw, which must outlive it, from a memory stream (on
+// Windows, which has none, from a temporary file).
 std::unique_ptr<DosInput> OpenMemoryInput(const std::string &Raw);
 
-// An output onto a memory buffer that grows as it is written.
+// An output onto a memory buffer that grows as it is written (on Windows, onto
+// a temporary file; Buffer stays null there).
 struct MemoryOutput {
   char *Buffer = nullptr;
   std::size_t Size = 0;
@@ -45,5 +53,13 @@ DosOutput *OpenMemoryOutput(MemoryOutput *Memory);
 // Closes the output, expecting every write to have succeeded, and returns the
 // bytes it wrote.
 std::string CloseMemoryOutput(MemoryOutput *Memory);
+
+// A stream on which every read fails: on Linux /proc/self/mem, whose first
+// page is never mapped; on Windows a file whose handle lacks read access.
+std::FILE *OpenUnreadableStream();
+
+// A stream on which every write fails: on Linux the full device /dev/full; on
+// Windows a file whose handle lacks write access.
+std::FILE *OpenUnwritableStream();
 
 #endif

@@ -1,0 +1,25 @@
+# cmake -DObjdump=... -DExe=... -P check-imports.cmake: fails unless every DLL
+# that Exe imports is one that every Windows 10 and 11 has: the kernel and
+# the C runtime (msvcrt, or the universal one of an MSYS2 UCRT64 build).
+# A C++ runtime, libgcc or libwinpthread DLL means a link that is not static.
+execute_process(COMMAND ${Objdump} -p ${Exe} OUTPUT_VARIABLE Headers RESULT_VARIABLE Failed)
+if(Failed)
+  message(FATAL_ERROR "${Objdump} -p ${Exe} failed")
+endif()
+string(REGEX MATCHALL "DLL Name: [^\r\n]+" Lines "${Headers}")
+if(NOT Lines)
+  message(FATAL_ERROR "${Exe}: no imports found")
+endif()
+set(Foreign)
+foreach(Line IN LISTS Lines)
+  string(REPLACE "DLL Name: " "" Dll "${Line}")
+  string(TOLOWER "${Dll}" Name)
+  if(Name MATCHES "^(kernel32|msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+)\\.dll$")
+    message(STATUS "imports ${Dll}")
+  else()
+    list(APPEND Foreign ${Dll})
+  endif()
+endforeach()
+if(Foreign)
+  message(FATAL_ERROR "${Exe} imports DLLs that Windows does not have: ${Foreign}")
+endif()
