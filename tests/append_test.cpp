@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport.h"
+
 extern char **environ;
 
 namespace {
@@ -47,19 +49,6 @@ std::string Entries(const std::string &Game, int Count, int From = 0) {
 
 std::string List(const std::string &Game, int Count) {
   return "[" + Game + ":Title]\r\n" + Entries(Game, Count);
-}
-
-bool WriteFile(const std::string &Path, const std::string &Bytes) {
-  std::ofstream File(Path, std::ios::binary);
-  File.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
-  return static_cast<bool>(File);
-}
-
-std::optional<std::string> ReadFile(const std::string &Path) {
-  std::ifstream File(Path, std::ios::binary);
-  if (!File)
-    return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>());
 }
 
 long long FileSize(const std::string &Path) {

@@ -479,16 +479,6 @@ TEST(WriteDosText, FullDeviceFailsFlushAndClose) {
   EXPECT_EQ(CloseDosOutput(Output.get()), -1);
 }
 
-std::string ReadFile(const std::filesystem::path &Path) {
-  std::ifstream In(Path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::filesystem::path &Path, const std::string &Bytes) {
-  std::ofstream Out(Path, std::ios::binary);
-  Out << Bytes;
-}
-
 class DosOutputFile : public ::testing::Test {
 protected:
   void SetUp() override {

@@ -2,6 +2,7 @@
 // and the cut-back through the held file.
 
 #include "doswrite.h"
+#include "testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,6 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <random>
 #include <string>
 #include <system_error>
 
@@ -47,18 +47,11 @@ bool CanLock(const std::string &Path) {
 #endif
 }
 
-std::string ReadFile(const std::filesystem::path &Path) {
-  std::ifstream File(Path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>());
-}
-
 class HeldOutput : public testing::Test {
 protected:
   void SetUp() override {
-    std::random_device Seed;
-    Dir =
-        std::filesystem::temp_directory_path() / ("cheatlines-platform-" + std::to_string(Seed()));
-    std::filesystem::create_directories(Dir);
+    Dir = MakeTempFolder("cheatlines-platform-");
+    ASSERT_FALSE(Dir.empty());
     Output = std::make_unique<DosOutput>();
   }
   void TearDown() override {
@@ -71,7 +64,7 @@ protected:
 
 TEST_F(HeldOutput, IsLockedFromOpeningToRelease) {
   std::string Path = (Dir / "out.txt").string();
-  { std::ofstream(Path, std::ios::binary) << "old\r\n"; }
+  ASSERT_TRUE(WriteFile(Path, "old\r\n"));
   ASSERT_TRUE(CanLock(Path));
   ASSERT_EQ(OpenDosOutput(Output.get(), Path.c_str()), 0);
   EXPECT_FALSE(CanLock(Path)) << "open";
@@ -89,12 +82,12 @@ TEST_F(HeldOutput, KeepsTheFileItOpenedWhenTheNameMovesOn) {
   // The cut-back goes through the held file, not through the name: a file
   // put in the old one's place is left alone.
   std::filesystem::path Path = Dir / "out.txt";
-  { std::ofstream(Path, std::ios::binary) << "old\r\n"; }
+  ASSERT_TRUE(WriteFile(Path, "old\r\n"));
   ASSERT_EQ(OpenDosOutput(Output.get(), Path.string().c_str()), 0);
   EXPECT_EQ(WriteDosText(Output.get(), "new\n", 4), 0);
   EXPECT_EQ(CloseDosOutput(Output.get()), 0);
   std::filesystem::rename(Path, Dir / "moved.txt");
-  { std::ofstream(Path, std::ios::binary) << "someone else's\r\n"; }
+  ASSERT_TRUE(WriteFile(Path, "someone else's\r\n"));
   EXPECT_EQ(RestoreDosOutput(Output.get()), 0);
   EXPECT_EQ(ReleaseDosOutput(Output.get()), 0);
   EXPECT_EQ(ReadFile(Dir / "moved.txt"), "old\r\n");
@@ -107,7 +100,7 @@ TEST_F(HeldOutput, RemovesACreatedFileOnlyWhileTheNameLeadsToIt) {
   EXPECT_EQ(WriteDosText(Output.get(), "new\n", 4), 0);
   EXPECT_EQ(CloseDosOutput(Output.get()), 0);
   std::filesystem::rename(Path, Dir / "moved.txt");
-  { std::ofstream(Path, std::ios::binary) << "someone else's\r\n"; }
+  ASSERT_TRUE(WriteFile(Path, "someone else's\r\n"));
   EXPECT_EQ(RestoreDosOutput(Output.get()), 0);
   EXPECT_EQ(ReleaseDosOutput(Output.get()), 0);
   EXPECT_EQ(ReadFile(Path), "someone else's\r\n");

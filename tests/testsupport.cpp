@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <system_error>
 
@@ -52,6 +54,19 @@ std::string RepeatText(const std::string &Text, std::size_t Count) {
   for (std::size_t I = 0; I < Count; I++)
     Result += Text;
   return Result;
+}
+
+bool WriteFile(const std::filesystem::path &Path, const std::string &Bytes) {
+  std::ofstream File(Path, std::ios::binary);
+  File.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
+  return static_cast<bool>(File);
+}
+
+std::optional<std::string> ReadFile(const std::filesystem::path &Path) {
+  std::ifstream File(Path, std::ios::binary);
+  if (!File)
+    return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>());
 }
 
 std::filesystem::path MakeTempFolder(const std::string &Prefix) {

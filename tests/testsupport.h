@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "dosread.h"
@@ -34,6 +35,12 @@ std::string RepeatText(const std::string &Text, std::size_t Count);
 // A new folder under the system's temporary folder, named Prefix and a random
 // suffix. Empty, with a test failure, when none can be made.
 std::filesystem::path MakeTempFolder(const std::string &Prefix);
+
+// Replaces the file at Path with Bytes; returns whether all were written.
+bool WriteFile(const std::filesystem::path &Path, const std::string &Bytes);
+
+// The whole file at Path, or none when it cannot be opened.
+std::optional<std::string> ReadFile(const std::filesystem::path &Path);
 
 // An input that reads Raw, which must outlive it, from a memory stream (on
 // Windows, which has none, from a temporary file).
