@@ -41,7 +41,7 @@ char *PutHex(char *Out, std::uint32_t Value, int Width) {
 }
 
 // Writes a type code, below 10000, with at least three digits, as %03d does.
-char *PutTypeCode(char *Out, int Type) {
+constexpr char *PutTypeCode(char *Out, int Type) {
   if (Type >= 1000)
     *Out++ = static_cast<char>('0' + Type / 1000);
   *Out++ = static_cast<char>('0' + Type / 100 % 10);
@@ -49,6 +49,118 @@ char *PutTypeCode(char *Out, int Type) {
   *Out++ = static_cast<char>('0' + Type % 10);
   return Out;
 }
+
+// The two hexadecimal digits of every byte.
+struct HexPairTable {
+  char Pair[256][2];
+};
+
+constexpr HexPairTable MakeHexPairs() {
+  HexPairTable Table{};
+  for (int Byte = 0; Byte < 256; Byte++) {
+    Table.Pair[Byte][0] = UpperHex[Byte >> 4];
+    Table.Pair[Byte][1] = UpperHex[Byte & 0xF];
+  }
+  return Table;
+}
+
+constexpr HexPairTable HexPairs = MakeHexPairs();
+
+// PutHex(Out, Value, 1) without a loop: all eight digits are made at once
+// and stored as one word, and Out advances past the significant ones. Stores
+// 8 bytes whatever the length.
+char *PutAddress(char *Out, std::uint32_t Value) {
+  int Count = (static_cast<int>(std::bit_width(Value)) + 3) / 4;
+  if (Count == 0)
+    Count = 1;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Spread the nibbles of Value, most significant first, over the bytes.
+    std::uint64_t Word = (Value >> 24) | (Value >> 8 & 0xFF00) | (Value << 8 & 0xFF0000) |
+                         static_cast<std::uint64_t>(Value & 0xFF) << 24;
+    Word = (Word | Word << 16) & 0x0000FFFF0000FFFF;
+    Word = (Word | Word << 8) & 0x00FF00FF00FF00FF;
+    Word = (Word >> 4 & 0x000F000F000F000F) | (Word & 0x000F000F000F000F) << 8;
+    // Nibbles of 10 and above are letters: 7 more after '9'.
+    constexpr std::uint64_t Ones = 0x0101010101010101;
+    Word += 0x30 * Ones + ((Word + 0x06 * Ones) >> 4 & Ones) * 7;
+    Word >>= 8 * (8 - Count);
+    std::memcpy(Out, &Word, sizeof Word);
+    return Out + Count;
+  } else {
+    return PutHex(Out, Value, 1);
+  }
+}
+
+// ":code:" of a type code, in a word to store whole.
+struct TypeField {
+  char Text[8];
+  std::size_t Length;
+};
+
+constexpr TypeField MakeTypeField(int Type) {
+  TypeField Field{};
+  Field.Text[0] = ':';
+  char *End = PutTypeCode(Field.Text + 1, Type);
+  *End++ = ':';
+  Field.Length = static_cast<std::size_t>(End - Field.Text);
+  return Field;
+}
+
+// Every type code that GetType gives, the first byte's and the later ones'.
+constexpr int TypeCodes[] = {0, 1, 20, 21, 40, 41, 998};
+
+struct TypeFieldTable {
+  TypeField First[7];
+  TypeField Later[7];
+};
+
+constexpr TypeFieldTable MakeTypeFields() {
+  TypeFieldTable Table{};
+  for (int Index = 0; Index < 7; Index++) {
+    Table.First[Index] = MakeTypeField(TypeCodes[Index]);
+    Table.Later[Index] = MakeTypeField(TypeCodes[Index] + 500);
+  }
+  return Table;
+}
+
+constexpr TypeFieldTable TypeFields = MakeTypeFields();
+
+// GetType as an index into TypeCodes.
+int GetTypeIndex(const CheatRecord &Record) {
+  if (Record.Flags & FlagZeroes)
+    return 6;
+  int Index = 0;
+  if (Record.Flags & FlagByValue)
+    Index = Record.Value != 0 ? 2 : 4;
+  if (Record.Flags & FlagPlusOne)
+    Index++;
+  return Index;
+}
+
+// The most that the short copies below store past the end of their text.
+constexpr std::size_t CopyReach = 32;
+
+// Copies Length bytes; a short text as CopyReach bytes at once, so From must
+// have that many readable and To that much room.
+char *CopyShort(char *To, const char *From, std::size_t Length) {
+  if (Length <= CopyReach)
+    std::memcpy(To, From, CopyReach);
+  else
+    std::memcpy(To, From, Length);
+  return To + Length;
+}
+
+// The longest head: an encoded game name no longer than a field, ':', the
+// lowest unit and ':'.
+constexpr std::size_t MaxHead = 2 * MaxCheatText + 13;
+
+// The room that AddCheatLines reserves for one line, beside its texts: the
+// address, ':', the data, the type field, " (i/n)", ':' before the extra and
+// the line end.
+constexpr std::size_t LineFrame = 8 + 1 + 2 + 6 + 6 + 1 + 2;
+
+static_assert(4 * (MaxHead + 2 * MaxCheatText + LineFrame) + CopyReach <= DosOutputBlock,
+              "the lines of one cheat fit in the output buffer");
 
 } // namespace
 
@@ -122,5 +234,81 @@ int AddCheat(DosOutput *Output, const char *GameName, const CheatRecord &Record)
     At = PutDosLineEnd(At);
     CommitDosOutput(Output, static_cast<std::size_t>(At - Start));
   }
+  return Count;
+}
+
+void PrepareCodeLineHead(CodeLineHead *Head, const char *GameName) {
+  Head->GameName = GameName;
+  Head->Length = 0;
+  std::size_t GameLength = std::strlen(GameName);
+  // Only a name that fits a section's field can ever be written.
+  if (GameLength > MaxCheatText)
+    return;
+  char *End = Head->Text + EncodeDosText(GameName, GameLength, Head->Text);
+  *End++ = ':';
+  *End++ = '0';
+  *End++ = ':';
+  Head->Length = static_cast<std::size_t>(End - Head->Text);
+}
+
+int AddCheatLines(DosOutput *Output, const CodeLineHead &Head, const CheatRecord &Record) {
+  static_assert(sizeof Head.Text >= MaxHead && sizeof Head.Text >= CopyReach &&
+                    sizeof Record.Name >= CopyReach && sizeof Record.Extra >= CopyReach,
+                "every text is copied as a short one from its whole field");
+  if (Head.Length == 0)
+    return AddCheat(Output, Head.GameName, Record);
+  int Count = static_cast<int>(Record.Flags & FlagByteCount) + 1;
+  std::uint32_t Data = GetData(Record);
+  int TypeIndex = GetTypeIndex(Record);
+
+  // Every entry taken has Unit 0, which the head holds already.
+  const char *HeadText = Head.Text;
+  std::size_t HeadLength = Head.Length;
+  char UnitHead[sizeof Head.Text];
+  if (Record.Unit != 0) {
+    std::size_t GamePart = Head.Length - 2;
+    std::memcpy(UnitHead, Head.Text, GamePart);
+    char *End = PutDecimal(UnitHead + GamePart, Record.Unit, 1);
+    *End++ = ':';
+    HeadText = UnitHead;
+    HeadLength = static_cast<std::size_t>(End - UnitHead);
+  }
+
+  std::size_t NameLength = Record.NameLength;
+  std::size_t ExtraLength = Record.ExtraLength;
+  std::size_t Room =
+      static_cast<std::size_t>(Count) * (HeadLength + NameLength + ExtraLength + LineFrame) +
+      CopyReach;
+  char *Start = ReserveDosOutput(Output, Room);
+  if (!Start)
+    return Count;
+  const TypeField &FirstType = TypeFields.First[TypeIndex];
+  const TypeField &LaterType = TypeFields.Later[TypeIndex];
+  char *At = Start;
+  for (int Place = 1; Place <= Count; Place++) {
+    At = CopyShort(At, HeadText, HeadLength);
+    At = PutAddress(At, Record.Address + static_cast<std::uint32_t>(Place - 1));
+    *At = ':';
+    std::memcpy(At + 1, HexPairs.Pair[Data >> (8 * (Count - Place)) & 0xFF], 2);
+    const TypeField &Field = Place == 1 ? FirstType : LaterType;
+    std::memcpy(At + 3, Field.Text, sizeof Field.Text);
+    At += 3 + Field.Length;
+    At = CopyShort(At, Record.Name, NameLength);
+    if (Count > 1) {
+      At[0] = ' ';
+      At[1] = '(';
+      At[2] = static_cast<char>('0' + Place);
+      At[3] = '/';
+      At[4] = static_cast<char>('0' + Count);
+      At[5] = ')';
+      At += 6;
+    }
+    if (ExtraLength > 0) {
+      *At++ = ':';
+      At = CopyShort(At, Record.Extra, ExtraLength);
+    }
+    At = PutDosLineEnd(At);
+  }
+  CommitDosOutput(Output, static_cast<std::size_t>(At - Start));
   return Count;
 }
