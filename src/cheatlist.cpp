@@ -209,47 +209,42 @@ struct LineBits {
 constexpr std::size_t HexReach = 32;
 
 constexpr std::size_t LineStretch = 64;
+
+// The few helpers of the parser's inner steps are inlined wherever the
+// compiler allows it, and the rare long lines kept out of the way.
+#if defined(__GNUC__)
+#define ALWAYS_INLINE [[gnu::always_inline]] inline
+#define NEVER_INLINE [[gnu::noinline]]
+#else
+#define ALWAYS_INLINE inline
+#define NEVER_INLINE
+#endif
 static_assert(PlainLineReach >= LineStretch, "a stretch is read whole");
 
-LineBits ScanLineBits(const char *Text) {
+ALWAYS_INLINE LineBits ScanLineBits(const char *Text) {
+  LineBits Bits{0, 0, 0, 0};
 #if defined(__SSE2__)
-  const __m128i Top = _mm_set1_epi8(0x1F);
-  const __m128i Equal = _mm_set1_epi8('=');
-  const __m128i Colon = _mm_set1_epi8(':');
-  auto Load = [Text](int Part) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(Text + 16 * Part));
-  };
   auto Mask = [](__m128i Found) {
     return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(Found)));
   };
-  auto Join = [](std::uint64_t A, std::uint64_t B, std::uint64_t C, std::uint64_t D) {
-    return A | B << 16 | C << 32 | D << 48;
-  };
-  __m128i Bytes[4] = {Load(0), Load(1), Load(2), Load(3)};
-  std::uint64_t Control[4], Equals[4], Colons[4];
   for (int Part = 0; Part < 4; Part++) {
-    Control[Part] = Mask(_mm_cmpeq_epi8(_mm_min_epu8(Bytes[Part], Top), Bytes[Part]));
-    Equals[Part] = Mask(_mm_cmpeq_epi8(Bytes[Part], Equal));
-    Colons[Part] = Mask(_mm_cmpeq_epi8(Bytes[Part], Colon));
+    __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Text + 16 * Part));
+    __m128i Below = _mm_min_epu8(Bytes, _mm_set1_epi8(0x1F));
+    std::uint64_t Colons = Mask(_mm_cmpeq_epi8(Bytes, _mm_set1_epi8(':')));
+    Bits.Control |= Mask(_mm_cmpeq_epi8(Below, Bytes)) << (16 * Part);
+    Bits.Equals |= Mask(_mm_cmpeq_epi8(Bytes, _mm_set1_epi8('='))) << (16 * Part);
+    Bits.Colons |= Colons << (16 * Part);
+    if (Part < 2) {
+      // A byte is a digit when it is at most 9 above '0', a letter when its
+      // lower case is at most 5 above 'a'.
+      __m128i Digit = _mm_sub_epi8(Bytes, _mm_set1_epi8('0'));
+      __m128i Letter = _mm_sub_epi8(_mm_or_si128(Bytes, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+      __m128i Hex = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(Digit, _mm_set1_epi8(9)), Digit),
+                                 _mm_cmpeq_epi8(_mm_min_epu8(Letter, _mm_set1_epi8(5)), Letter));
+      Bits.Numbers |= static_cast<std::uint32_t>((Mask(Hex) | Colons) << (16 * Part));
+    }
   }
-  // A byte is a digit when it is at most 9 above '0', a letter when its lower
-  // case is at most 5 above 'a'.
-  std::uint64_t Hex[2];
-  for (int Part = 0; Part < 2; Part++) {
-    __m128i Digit = _mm_sub_epi8(Bytes[Part], _mm_set1_epi8('0'));
-    __m128i Letter =
-        _mm_sub_epi8(_mm_or_si128(Bytes[Part], _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
-    Hex[Part] = Mask(_mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(Digit, _mm_set1_epi8(9)), Digit),
-                                  _mm_cmpeq_epi8(_mm_min_epu8(Letter, _mm_set1_epi8(5)), Letter)));
-  }
-  LineBits Bits;
-  Bits.Control = Join(Control[0], Control[1], Control[2], Control[3]);
-  Bits.Equals = Join(Equals[0], Equals[1], Equals[2], Equals[3]);
-  Bits.Colons = Join(Colons[0], Colons[1], Colons[2], Colons[3]);
-  Bits.Numbers = static_cast<std::uint32_t>((Hex[0] | Hex[1] << 16) | Bits.Colons);
-  return Bits;
 #else
-  LineBits Bits{0, 0, 0, 0};
   for (std::size_t I = 0; I < LineStretch; I++) {
     unsigned char C = static_cast<unsigned char>(Text[I]);
     Bits.Control |= static_cast<std::uint64_t>(C < 0x20) << I;
@@ -258,8 +253,8 @@ LineBits ScanLineBits(const char *Text) {
     if (I < HexReach)
       Bits.Numbers |= static_cast<std::uint32_t>(C == ':' || HexDigit(Text[I]) >= 0) << I;
   }
-  return Bits;
 #endif
+  return Bits;
 }
 
 // The bytes that end the plain part of a line; any other control byte, a tab
@@ -277,7 +272,7 @@ std::uint64_t KeepLineStops(const char *Text, std::uint64_t Control) {
 
 // The value of Length (1 to 8) hexadecimal digits at Text, read in one go;
 // reads 8 bytes whatever Length is.
-std::uint32_t ReadHexWord(const char *Text, std::size_t Length) {
+ALWAYS_INLINE std::uint32_t ReadHexWord(const char *Text, std::size_t Length) {
   if constexpr (std::endian::native == std::endian::little) {
     constexpr std::uint64_t Ones = 0x0101010101010101;
     std::uint64_t Word;
@@ -304,7 +299,7 @@ std::uint32_t ReadHexWord(const char *Text, std::size_t Length) {
 constexpr std::size_t ShortText = 48;
 static_assert(PlainLineReach >= ShortText, "a short text is read whole");
 
-void CopyPlainText(char *To, const char *From, std::size_t Length) {
+ALWAYS_INLINE void CopyPlainText(char *To, const char *From, std::size_t Length) {
   if (Length <= ShortText)
     std::memcpy(To, From, ShortText);
   else
@@ -312,140 +307,152 @@ void CopyPlainText(char *To, const char *From, std::size_t Length) {
   To[Length] = '\0';
 }
 
-// Where ParsePlainEntry found the parts of a line. Positions past End, the
-// first line stop, stand for parts that are not there.
-struct PlainLine {
-  std::size_t End;
-  std::size_t EqualsAt;  // the first '='
-  std::size_t Colons[6]; // the first six ':' after it
-  std::uint32_t Numbers; // as in LineBits, or 0
-  bool Empty;            // a field may be empty, or a line end follow a colon
-};
-
-// Adds the parts found in the stretch at Base, which is not the first, of a
-// line longer than one; Stops holds its line stop if it has one.
-void AddLongStretch(const LineBits &Bits, std::size_t Base, std::uint64_t Stops, PlainLine *Line,
-                    std::size_t *Found) {
-  std::uint64_t Before = Stops != 0 ? (Stops & (0 - Stops)) - 1 : ~std::uint64_t{0};
-  std::uint64_t Colons = Bits.Colons & Before;
-  if (Line->EqualsAt > Base) {
-    std::uint64_t Equals = Bits.Equals & Before;
-    if (Equals != 0)
-      Line->EqualsAt = Base + static_cast<std::size_t>(std::countr_zero(Equals));
-    Colons &= ~(((Equals & (0 - Equals)) << 1) - 1);
+// The fields of an entry on a plain line, at most a piece long, that has
+// all five fields after its key, none of them empty: EqualsAt is the key's
+// '=', Colons the first six ':' after it, End the line's end; positions past
+// End stand for colons that are not there. Simple tells that the four numbers
+// are 1 to 8 hexadecimal digits each. Reads PlainLineReach bytes past Raw.
+ALWAYS_INLINE void TakePlainFields(const char *Raw, std::size_t EqualsAt,
+                                   const std::size_t (&Colons)[6], std::size_t End, bool Simple) {
+  std::size_t Start1 = EqualsAt + 1, Start2 = Colons[0] + 1, Start3 = Colons[1] + 1,
+              Start4 = Colons[2] + 1;
+  if (Simple) {
+    Cheat.Address = ReadHexWord(Raw + Start1, Colons[0] - Start1);
+    Cheat.Value = ReadHexWord(Raw + Start2, Colons[1] - Start2);
+    Cheat.AltValue = ReadHexWord(Raw + Start3, Colons[2] - Start3);
+    Cheat.Flags = ReadHexWord(Raw + Start4, Colons[3] - Start4);
+  } else {
+    ReadHex(Raw + Start1, Colons[0] - Start1, &Cheat.Address);
+    ReadHex(Raw + Start2, Colons[1] - Start2, &Cheat.Value);
+    ReadHex(Raw + Start3, Colons[2] - Start3, &Cheat.AltValue);
+    ReadHex(Raw + Start4, Colons[3] - Start4, &Cheat.Flags);
   }
-  for (; Colons != 0 && *Found < 6; Colons &= Colons - 1)
-    Line->Colons[(*Found)++] = Base + static_cast<std::size_t>(std::countr_zero(Colons));
-  if (Stops != 0)
-    Line->End = Base + static_cast<std::size_t>(std::countr_zero(Stops));
+  // The name ends at the fifth colon or the line end, the extra text at the
+  // sixth or the line end; without a fifth colon it is empty.
+  bool HasExtra = Colons[4] < End;
+  std::size_t NameEnd = HasExtra ? Colons[4] : End;
+  std::size_t ExtraStart = HasExtra ? Colons[4] + 1 : End;
+  std::size_t ExtraEnd = Colons[5] < End ? Colons[5] : End;
+  Cheat.NameLength = NameEnd - Colons[3] - 1;
+  CopyPlainText(Cheat.Name, Raw + Colons[3] + 1, Cheat.NameLength);
+  Cheat.ExtraLength = ExtraEnd - ExtraStart;
+  CopyPlainText(Cheat.Extra, Raw + ExtraStart, Cheat.ExtraLength);
+  Cheat.Unit = 0;
+}
+
+// The raw length of a plain line whose first stop is at End, or 0 when the
+// line is not plain: that stop must be a line feed, or the CR of a CR LF.
+std::size_t PlainLineSize(const char *Raw, std::size_t Length, std::size_t End) {
+  if (End >= Length || End >= MaxPiece)
+    return 0;
+  if (Raw[End] == '\n')
+    return End + 1;
+  if (Raw[End] == DosCarriageReturn && End + 1 < Length && Raw[End + 1] == '\n')
+    return End + 2;
+  return 0;
+}
+
+// ParsePlainEntry for a line that does not end in its first stretch.
+NEVER_INLINE int ParseLongPlainEntry(const char *Raw, std::size_t Length, std::size_t *Used) {
+  constexpr std::size_t Missing = 2 * MaxPiece;
+  std::size_t EqualsAt = Missing;
+  std::size_t Colon[6] = {Missing, Missing, Missing, Missing, Missing, Missing};
+  std::size_t Found = 0;
+  std::uint32_t Numbers = 0;
+  std::size_t End = Missing;
+  for (std::size_t Base = 0; Base < MaxPiece && End == Missing; Base += LineStretch) {
+    LineBits Bits = ScanLineBits(Raw + Base);
+    std::size_t Left = Length - Base;
+    std::uint64_t Beyond = Left < LineStretch ? ~std::uint64_t{0} << Left : 0;
+    std::uint64_t Stops = KeepLineStops(Raw + Base, Bits.Control & ~Beyond) | Beyond;
+    std::uint64_t Before = Stops != 0 ? (Stops & (0 - Stops)) - 1 : ~std::uint64_t{0};
+    std::uint64_t Colons = Bits.Colons & Before;
+    if (Base == 0)
+      Numbers = Bits.Numbers;
+    if (EqualsAt == Missing) {
+      std::uint64_t Equals = Bits.Equals & Before;
+      if (Equals != 0)
+        EqualsAt = Base + static_cast<std::size_t>(std::countr_zero(Equals));
+      Colons &= ~(((Equals & (0 - Equals)) << 1) - 1);
+    }
+    for (; Colons != 0 && Found < 6; Colons &= Colons - 1)
+      Colon[Found++] = Base + static_cast<std::size_t>(std::countr_zero(Colons));
+    if (Stops != 0)
+      End = Base + static_cast<std::size_t>(std::countr_zero(Stops));
+  }
+  std::size_t Size = PlainLineSize(Raw, Length, End);
+  if (Size == 0 || Raw[0] == '[' || Raw[0] == '=')
+    return NotPlainEntry;
+  *Used = Size;
+  // A comment, and an entry without five fields after its key, take nothing.
+  if (Raw[0] == '#' || EqualsAt >= End || Colon[3] >= End)
+    return 0;
+  // Empty fields vanish, so that the fields after them move up, and a line
+  // end after a colon is a field of its own: ParseEntry reads those.
+  std::size_t NameEnd = Colon[4] < End ? Colon[4] : End;
+  if (EqualsAt + 1 == Colon[0] || Colon[0] + 1 == Colon[1] || Colon[1] + 1 == Colon[2] ||
+      Colon[2] + 1 == Colon[3] || Colon[3] + 1 == NameEnd ||
+      (Colon[4] < End && Colon[4] + 1 == (Colon[5] < End ? Colon[5] : End)))
+    return NotPlainEntry;
+  bool Simple = Colon[3] < HexReach && EqualsAt + 1 < HexReach;
+  if (Simple) {
+    std::uint32_t Span = (std::uint32_t{1} << Colon[3]) - (std::uint32_t{2} << EqualsAt);
+    std::size_t Longest = (Colon[0] - EqualsAt - 2) | (Colon[1] - Colon[0] - 2) |
+                          (Colon[2] - Colon[1] - 2) | (Colon[3] - Colon[2] - 2);
+    Simple = (Numbers & Span) == Span && Longest < 8;
+  }
+  TakePlainFields(Raw, EqualsAt, Colon, End, Simple);
+  return 1;
 }
 
 } // namespace
 
 int ParsePlainEntry(const char *Raw, std::size_t Length, std::size_t *Used) {
   // One scan finds the line's end, its '=' and its colons; most lines end
-  // within the first stretch, and then the colons are taken without a loop.
-  PlainLine Line;
-  std::size_t Found = 0;
-  for (std::size_t Base = 0;; Base += LineStretch) {
-    if (Base >= MaxPiece)
-      return NotPlainEntry;
-    LineBits Bits = ScanLineBits(Raw + Base);
-    std::size_t Left = Length - Base;
-    std::uint64_t Beyond = Left < LineStretch ? ~std::uint64_t{0} << Left : 0;
-    std::uint64_t Stops = KeepLineStops(Raw + Base, Bits.Control & ~Beyond) | Beyond;
-    if (Base == 0 && Stops != 0) {
-      std::uint64_t Stop = Stops & (0 - Stops);
-      std::uint64_t Equals = Bits.Equals & (Stop - 1);
-      std::uint64_t Sign = Equals & (0 - Equals);
-      // Only the colons after the first '=' separate fields; with no '=' none.
-      std::uint64_t Colons = Bits.Colons & (Stop - 1) & ~((Sign << 1) - 1);
-      std::uint64_t Marks = Sign | Colons | Stop;
-      Line.Empty = (Marks & Marks >> 1) != 0;
-      Line.End = static_cast<std::size_t>(std::countr_zero(Stop));
-      Line.EqualsAt = static_cast<std::size_t>(std::countr_zero(Equals));
-      for (std::size_t &Colon : Line.Colons) {
-        // A missing colon is found at 64, past the end.
-        Colon = static_cast<std::size_t>(std::countr_zero(Colons));
-        Colons &= Colons - 1;
-      }
-      Line.Numbers = Bits.Numbers;
-      break;
-    }
-    if (Base == 0) {
-      constexpr std::size_t Missing = 2 * MaxPiece;
-      Line = PlainLine{Missing,
-                       Missing,
-                       {Missing, Missing, Missing, Missing, Missing, Missing},
-                       Bits.Numbers,
-                       false};
-    }
-    AddLongStretch(Bits, Base, Stops, &Line, &Found);
-    if (Stops != 0) {
-      const std::size_t *Colon = Line.Colons;
-      std::size_t End = Line.End;
-      Line.Empty = Line.EqualsAt + 1 == Colon[0] || Colon[0] + 1 == Colon[1] ||
-                   Colon[1] + 1 == Colon[2] || Colon[2] + 1 == Colon[3] ||
-                   Colon[3] + 1 == (Colon[4] < End ? Colon[4] : End) ||
-                   (Colon[4] < End && Colon[4] + 1 == (Colon[5] < End ? Colon[5] : End));
-      break;
-    }
-  }
-
-  std::size_t End = Line.End;
-  std::size_t Size;
-  if (End >= Length || End >= MaxPiece)
+  // within the first stretch, and then all is told from its bits.
+  LineBits Bits = ScanLineBits(Raw);
+  std::uint64_t Beyond = Length < LineStretch ? ~std::uint64_t{0} << Length : 0;
+  std::uint64_t Stops = KeepLineStops(Raw, Bits.Control & ~Beyond) | Beyond;
+  if (Stops == 0)
+    return ParseLongPlainEntry(Raw, Length, Used);
+  std::uint64_t Stop = Stops & (0 - Stops);
+  std::size_t End = static_cast<std::size_t>(std::countr_zero(Stop));
+  std::size_t Size = PlainLineSize(Raw, Length, End);
+  if (Size == 0 || Raw[0] == '[')
     return NotPlainEntry;
-  if (Raw[End] == '\n')
-    Size = End + 1;
-  else if (Raw[End] == DosCarriageReturn && End + 1 < Length && Raw[End + 1] == '\n')
-    Size = End + 2;
-  else
-    return NotPlainEntry;
-
-  char First = Raw[0];
-  if (First == '[' || First == '=')
-    return NotPlainEntry;
-  const std::size_t *Colon = Line.Colons;
-  // A blank line, a comment, and an entry without five fields after its key
-  // (no '=', or fewer than four colons after it) take nothing.
-  if (End == 0 || First == '#' || Line.EqualsAt >= End || Colon[3] >= End) {
+  std::uint64_t Equals = Bits.Equals & (Stop - 1);
+  // A blank line, a comment, and a line without '=' take nothing.
+  if (Equals == 0 || Raw[0] == '#') {
     *Used = Size;
     return 0;
   }
-  // Empty fields vanish, so that the fields after them move up, and a line
-  // end after a colon is a field of its own: ParseEntry reads those.
-  if (Line.Empty)
+  std::uint64_t Sign = Equals & (0 - Equals);
+  // Only the colons after the first '=' separate fields.
+  std::uint64_t Colons = Bits.Colons & (Stop - 1) & ~((Sign << 1) - 1);
+  std::size_t Colon[6];
+  for (std::size_t &At : Colon) {
+    // A missing colon is found at 64, past the end.
+    At = static_cast<std::size_t>(std::countr_zero(Colons));
+    Colons &= Colons - 1;
+  }
+  // An entry without five fields after its key takes nothing.
+  if (Colon[3] >= End) {
+    *Used = Size;
+    return 0;
+  }
+  // A leading '=', an empty field, or a line end right after a colon: marks
+  // side by side. ParseEntry reads those.
+  std::uint64_t Marks = Sign | (Bits.Colons & (Stop - 1) & ~((Sign << 1) - 1)) | Stop;
+  if ((Marks & ((Marks >> 1) | 1)) != 0)
     return NotPlainEntry;
-
-  // Usually the four numbers are 1 to 8 digits each, all within HexReach:
+  std::size_t EqualsAt = static_cast<std::size_t>(std::countr_zero(Sign));
+  // The four numbers are usually 1 to 8 digits each within HexReach bytes:
   // then one test of their bytes tells, and each is read in one go.
-  std::size_t Starts[4] = {Line.EqualsAt + 1, Colon[0] + 1, Colon[1] + 1, Colon[2] + 1};
-  std::uint32_t *Numbers[4] = {&Cheat.Address, &Cheat.Value, &Cheat.AltValue, &Cheat.Flags};
-  bool Near = Colon[3] < HexReach;
-  std::uint32_t Span = Near ? (std::uint32_t{1} << Colon[3]) - (std::uint32_t{1} << Starts[0]) : 0;
-  std::size_t Longest = (Colon[0] - Starts[0] - 1) | (Colon[1] - Starts[1] - 1) |
-                        (Colon[2] - Starts[2] - 1) | (Colon[3] - Starts[3] - 1);
-  if (Near && (Line.Numbers & Span) == Span && Longest < 8) {
-    for (int Field = 0; Field < 4; Field++)
-      *Numbers[Field] = ReadHexWord(Raw + Starts[Field], Colon[Field] - Starts[Field]);
-  } else {
-    for (int Field = 0; Field < 4; Field++)
-      ReadHex(Raw + Starts[Field], Colon[Field] - Starts[Field], Numbers[Field]);
-  }
-
-  bool HasExtra = Colon[4] < End;
-  std::size_t NameEnd = HasExtra ? Colon[4] : End;
-  Cheat.NameLength = NameEnd - Colon[3] - 1;
-  CopyPlainText(Cheat.Name, Raw + Colon[3] + 1, Cheat.NameLength);
-  if (HasExtra) {
-    Cheat.ExtraLength = (Colon[5] < End ? Colon[5] : End) - Colon[4] - 1;
-    CopyPlainText(Cheat.Extra, Raw + Colon[4] + 1, Cheat.ExtraLength);
-  } else {
-    Cheat.Extra[0] = '\0';
-    Cheat.ExtraLength = 0;
-  }
-  Cheat.Unit = 0;
+  std::uint64_t Span = (std::uint64_t{1} << Colon[3]) - (Sign << 1);
+  std::size_t Longest = (Colon[0] - EqualsAt - 2) | (Colon[1] - Colon[0] - 2) |
+                        (Colon[2] - Colon[1] - 2) | (Colon[3] - Colon[2] - 2);
+  bool Simple = (Bits.Numbers & Span) == Span && Longest < 8;
+  TakePlainFields(Raw, EqualsAt, Colon, End, Simple);
   *Used = Size;
   return 1;
 }

@@ -66,23 +66,21 @@ constexpr HexPairTable MakeHexPairs() {
 
 constexpr HexPairTable HexPairs = MakeHexPairs();
 
-// PutHex(Out, Value, 1) without a loop: all eight digits are made at once
-// and stored as one word, and Out advances past the significant ones. Stores
-// 8 bytes whatever the length.
+// PutHex(Out, Value, 1) without a loop: the eight digits are looked up a
+// byte at a time and stored as one word, and Out advances past the
+// significant ones. Stores 8 bytes whatever the length.
 char *PutAddress(char *Out, std::uint32_t Value) {
   int Count = (static_cast<int>(std::bit_width(Value)) + 3) / 4;
   if (Count == 0)
     Count = 1;
   if constexpr (std::endian::native == std::endian::little) {
-    // Spread the nibbles of Value, most significant first, over the bytes.
-    std::uint64_t Word = (Value >> 24) | (Value >> 8 & 0xFF00) | (Value << 8 & 0xFF0000) |
-                         static_cast<std::uint64_t>(Value & 0xFF) << 24;
-    Word = (Word | Word << 16) & 0x0000FFFF0000FFFF;
-    Word = (Word | Word << 8) & 0x00FF00FF00FF00FF;
-    Word = (Word >> 4 & 0x000F000F000F000F) | (Word & 0x000F000F000F000F) << 8;
-    // Nibbles of 10 and above are letters: 7 more after '9'.
-    constexpr std::uint64_t Ones = 0x0101010101010101;
-    Word += 0x30 * Ones + ((Word + 0x06 * Ones) >> 4 & Ones) * 7;
+    auto Pair = [](std::uint32_t Byte) {
+      std::uint16_t Digits;
+      std::memcpy(&Digits, HexPairs.Pair[Byte & 0xFF], sizeof Digits);
+      return static_cast<std::uint64_t>(Digits);
+    };
+    std::uint64_t Word =
+        Pair(Value >> 24) | Pair(Value >> 16) << 16 | Pair(Value >> 8) << 32 | Pair(Value) << 48;
     Word >>= 8 * (8 - Count);
     std::memcpy(Out, &Word, sizeof Word);
     return Out + Count;
@@ -150,6 +148,26 @@ char *CopyShort(char *To, const char *From, std::size_t Length) {
   return To + Length;
 }
 
+// ":DD" and the type field of one line; stores 11 bytes.
+char *PutDataAndType(char *Out, std::uint32_t Byte, const TypeField &Field) {
+  Out[0] = ':';
+  std::memcpy(Out + 1, HexPairs.Pair[Byte], 2);
+  std::memcpy(Out + 3, Field.Text, sizeof Field.Text);
+  return Out + 3 + Field.Length;
+}
+
+// The most that CopyTail stores past the end of its text.
+constexpr std::size_t TailReach = 64;
+
+// Copies the tail of a line, from its name on, to a later line of the same
+// cheat, which follows it in the buffer: a short tail as TailReach bytes.
+void CopyTail(char *To, const char *From, std::size_t Length) {
+  if (Length <= TailReach)
+    std::memmove(To, From, TailReach);
+  else
+    std::memcpy(To, From, Length);
+}
+
 // The longest head: an encoded game name no longer than a field, ':', the
 // lowest unit and ':'.
 constexpr std::size_t MaxHead = 2 * MaxCheatText + 13;
@@ -159,7 +177,7 @@ constexpr std::size_t MaxHead = 2 * MaxCheatText + 13;
 // the line end.
 constexpr std::size_t LineFrame = 8 + 1 + 2 + 6 + 6 + 1 + 2;
 
-static_assert(4 * (MaxHead + 2 * MaxCheatText + LineFrame) + CopyReach <= DosOutputBlock,
+static_assert(4 * (MaxHead + 2 * MaxCheatText + LineFrame) + TailReach <= DosOutputBlock,
               "the lines of one cheat fit in the output buffer");
 
 } // namespace
@@ -246,68 +264,65 @@ void PrepareCodeLineHead(CodeLineHead *Head, const char *GameName) {
     return;
   char *End = Head->Text + EncodeDosText(GameName, GameLength, Head->Text);
   *End++ = ':';
+  Head->GameLength = static_cast<std::size_t>(End - Head->Text);
+  Head->Unit = 0;
   *End++ = '0';
   *End++ = ':';
   Head->Length = static_cast<std::size_t>(End - Head->Text);
 }
 
-int AddCheatLines(DosOutput *Output, const CodeLineHead &Head, const CheatRecord &Record) {
-  static_assert(sizeof Head.Text >= MaxHead && sizeof Head.Text >= CopyReach &&
+int AddCheatLines(DosOutput *Output, CodeLineHead *Head, const CheatRecord &Record) {
+  static_assert(sizeof Head->Text >= MaxHead && sizeof Head->Text >= CopyReach &&
                     sizeof Record.Name >= CopyReach && sizeof Record.Extra >= CopyReach,
                 "every text is copied as a short one from its whole field");
-  if (Head.Length == 0)
-    return AddCheat(Output, Head.GameName, Record);
+  if (Head->Length == 0)
+    return AddCheat(Output, Head->GameName, Record);
+  // Every entry taken has Unit 0, which the head holds already.
+  if (Record.Unit != Head->Unit) {
+    char *End = PutDecimal(Head->Text + Head->GameLength, Record.Unit, 1);
+    *End++ = ':';
+    Head->Length = static_cast<std::size_t>(End - Head->Text);
+    Head->Unit = Record.Unit;
+  }
   int Count = static_cast<int>(Record.Flags & FlagByteCount) + 1;
   std::uint32_t Data = GetData(Record);
   int TypeIndex = GetTypeIndex(Record);
-
-  // Every entry taken has Unit 0, which the head holds already.
-  const char *HeadText = Head.Text;
-  std::size_t HeadLength = Head.Length;
-  char UnitHead[sizeof Head.Text];
-  if (Record.Unit != 0) {
-    std::size_t GamePart = Head.Length - 2;
-    std::memcpy(UnitHead, Head.Text, GamePart);
-    char *End = PutDecimal(UnitHead + GamePart, Record.Unit, 1);
-    *End++ = ':';
-    HeadText = UnitHead;
-    HeadLength = static_cast<std::size_t>(End - UnitHead);
-  }
-
+  const char *HeadText = Head->Text;
+  std::size_t HeadLength = Head->Length;
   std::size_t NameLength = Record.NameLength;
   std::size_t ExtraLength = Record.ExtraLength;
   std::size_t Room =
       static_cast<std::size_t>(Count) * (HeadLength + NameLength + ExtraLength + LineFrame) +
-      CopyReach;
+      TailReach;
   char *Start = ReserveDosOutput(Output, Room);
   if (!Start)
     return Count;
-  const TypeField &FirstType = TypeFields.First[TypeIndex];
-  const TypeField &LaterType = TypeFields.Later[TypeIndex];
-  char *At = Start;
-  for (int Place = 1; Place <= Count; Place++) {
+
+  // The first line in full. " (i/n)", for a cheat of more than one byte, and
+  // ":extra", when there is an extra text, are stored always and counted
+  // only when written.
+  char *At = CopyShort(Start, HeadText, HeadLength);
+  At = PutAddress(At, Record.Address);
+  At = PutDataAndType(At, Data >> (8 * (Count - 1)) & 0xFF, TypeFields.First[TypeIndex]);
+  char *Tail = At;
+  At = CopyShort(At, Record.Name, NameLength);
+  const char Place[8] = {' ', '(', '1', '/', static_cast<char>('0' + Count), ')', 0, 0};
+  std::memcpy(At, Place, sizeof Place);
+  At += Count > 1 ? 6 : 0;
+  *At = ':';
+  CopyShort(At + 1, Record.Extra, ExtraLength);
+  At += ExtraLength > 0 ? ExtraLength + 1 : 0;
+  At = PutDosLineEnd(At);
+
+  // The later lines differ from it before the name, and in their place.
+  std::size_t TailLength = static_cast<std::size_t>(At - Tail);
+  for (int Line = 2; Line <= Count; Line++) {
     At = CopyShort(At, HeadText, HeadLength);
-    At = PutAddress(At, Record.Address + static_cast<std::uint32_t>(Place - 1));
-    *At = ':';
-    std::memcpy(At + 1, HexPairs.Pair[Data >> (8 * (Count - Place)) & 0xFF], 2);
-    const TypeField &Field = Place == 1 ? FirstType : LaterType;
-    std::memcpy(At + 3, Field.Text, sizeof Field.Text);
-    At += 3 + Field.Length;
-    At = CopyShort(At, Record.Name, NameLength);
-    if (Count > 1) {
-      At[0] = ' ';
-      At[1] = '(';
-      At[2] = static_cast<char>('0' + Place);
-      At[3] = '/';
-      At[4] = static_cast<char>('0' + Count);
-      At[5] = ')';
-      At += 6;
-    }
-    if (ExtraLength > 0) {
-      *At++ = ':';
-      At = CopyShort(At, Record.Extra, ExtraLength);
-    }
-    At = PutDosLineEnd(At);
+    At = PutAddress(At, Record.Address + static_cast<std::uint32_t>(Line - 1));
+    At = PutDataAndType(At, Data >> (8 * (Count - Line)) & 0xFF, TypeFields.Later[TypeIndex]);
+    CopyTail(At, Tail, TailLength);
+    At[NameLength + 2] = static_cast<char>('0' + Line);
+    At += TailLength;
   }
   CommitDosOutput(Output, static_cast<std::size_t>(At - Start));
   return Count;

@@ -27,10 +27,13 @@ int GetType(const CheatRecord &Record);
 // shows in Output->Failed.
 int AddCheat(DosOutput *Output, const char *GameName, const CheatRecord &Record);
 
-// The start of every code line of a run, "game:0:", made once.
+// The start of every code line of a run, "game:unit:", made once for the
+// game and again only when the unit changes.
 struct CodeLineHead {
   const char *GameName;
-  std::size_t Length; // of Text; 0 when the name is too long to be made here
+  std::size_t GameLength; // of "game:" in Text
+  std::int32_t Unit;      // the unit that Text holds
+  std::size_t Length;     // of Text; 0 when the name is too long to be made here
   char Text[2 * MaxCheatText + 16];
 };
 
@@ -42,6 +45,6 @@ void PrepareCodeLineHead(CodeLineHead *Head, const char *GameName);
 // NameLength and ExtraLength must be the lengths of its Name and Extra, and
 // neither text may hold a line feed, as with every entry that the parsers
 // take from a piece.
-int AddCheatLines(DosOutput *Output, const CodeLineHead &Head, const CheatRecord &Record);
+int AddCheatLines(DosOutput *Output, CodeLineHead *Head, const CheatRecord &Record);
 
 #endif

@@ -31,8 +31,7 @@ static_assert(DosInputPad >= PlainLineReach, "the read-ahead block is padded for
 
 // Converts the plain lines at the reader's position in place, up to the
 // first that is not one, and returns the number of code lines written.
-static std::int64_t ConvertPlainLines(DosInput *Input, DosOutput *Output,
-                                      const CodeLineHead &Head) {
+static std::int64_t ConvertPlainLines(DosInput *Input, DosOutput *Output, CodeLineHead *Head) {
   std::int64_t Added = 0;
   std::size_t Length = 0;
   const char *Raw = PeekDosInput(Input, &Length);
@@ -60,7 +59,7 @@ int ConvertCheats(DosInput *Input, DosOutput *Output, const char *GameName, std:
     // Outside the requested game's sections only a header can change
     // anything; inside them a line that is not plain is read as a piece.
     if (InGame) {
-      Added += ConvertPlainLines(Input, Output, Head);
+      Added += ConvertPlainLines(Input, Output, &Head);
       if (Output->Failed)
         break;
     }
@@ -70,7 +69,7 @@ int ConvertCheats(DosInput *Input, DosOutput *Output, const char *GameName, std:
       ParseLine(Input->Piece, GameName);
       InGame = std::strcmp(Cheat.Game, GameName) == 0;
     } else if (ParseEntry(Input->Piece)) {
-      Added += AddCheatLines(Output, Head, Cheat);
+      Added += AddCheatLines(Output, &Head, Cheat);
     }
   }
   if (Added > 0)
