@@ -227,7 +227,7 @@ ALWAYS_INLINE LineBits ScanLineBits(const char *Text) {
   auto Mask = [](__m128i Found) {
     return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(Found)));
   };
-  for (int Part = 0; Part < 4; Part++) {
+  for (std::size_t Part = 0; Part < 4; Part++) {
     __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Text + 16 * Part));
     __m128i Below = _mm_min_epu8(Bytes, _mm_set1_epi8(0x1F));
     std::uint64_t Colons = Mask(_mm_cmpeq_epi8(Bytes, _mm_set1_epi8(':')));
