@@ -293,6 +293,42 @@ ALWAYS_INLINE std::uint32_t ReadHexWord(const char *Text, std::size_t Length) {
   }
 }
 
+// ReadHexWord for two fields at once, A into *ValueA and B into *ValueB.
+ALWAYS_INLINE void ReadHexPair(const char *A, std::size_t LengthA, const char *B,
+                               std::size_t LengthB, std::uint32_t *ValueA, std::uint32_t *ValueB) {
+#if defined(__SSE2__)
+  // The bytes of each field, the bytes after it cleared: the value of all
+  // eight digits, then shifted down past the cleared ones.
+  static constexpr std::uint64_t Keep[9] = {0,
+                                            0xFF,
+                                            0xFFFF,
+                                            0xFFFFFF,
+                                            0xFFFFFFFF,
+                                            0xFFFFFFFFFF,
+                                            0xFFFFFFFFFFFF,
+                                            0xFFFFFFFFFFFFFF,
+                                            0xFFFFFFFFFFFFFFFF};
+  auto Load = [](const void *From) { return _mm_loadl_epi64(static_cast<const __m128i *>(From)); };
+  __m128i Word = _mm_and_si128(_mm_unpacklo_epi64(Load(A), Load(B)),
+                               _mm_unpacklo_epi64(Load(Keep + LengthA), Load(Keep + LengthB)));
+  // A digit's low nibble is its value; a letter, with bit 6 set, adds 9.
+  __m128i Letter = _mm_and_si128(_mm_srli_epi16(Word, 6), _mm_set1_epi8(1));
+  Word = _mm_add_epi8(_mm_and_si128(Word, _mm_set1_epi8(0x0F)),
+                      _mm_add_epi8(_mm_slli_epi16(Letter, 3), Letter));
+  // Lower addresses hold the higher digits: join them pairwise.
+  Word = _mm_and_si128(_mm_or_si128(_mm_slli_epi16(Word, 4), _mm_srli_epi16(Word, 8)),
+                       _mm_set1_epi16(0xFF));
+  Word = _mm_madd_epi16(Word, _mm_set1_epi32(0x00010100));
+  Word = _mm_or_si128(_mm_slli_epi64(Word, 16), _mm_srli_epi64(Word, 32));
+  auto Low = [](__m128i From) { return static_cast<std::uint32_t>(_mm_cvtsi128_si32(From)); };
+  *ValueA = Low(Word) >> (32 - 4 * LengthA);
+  *ValueB = Low(_mm_shuffle_epi32(Word, 2)) >> (32 - 4 * LengthB);
+#else
+  *ValueA = ReadHexWord(A, LengthA);
+  *ValueB = ReadHexWord(B, LengthB);
+#endif
+}
+
 // Copies Length bytes, less than a piece, to a text field and ends it. Short
 // texts are copied as ShortText bytes at once, so From must have that many
 // readable.
@@ -317,10 +353,10 @@ ALWAYS_INLINE void TakePlainFields(const char *Raw, std::size_t EqualsAt,
   std::size_t Start1 = EqualsAt + 1, Start2 = Colons[0] + 1, Start3 = Colons[1] + 1,
               Start4 = Colons[2] + 1;
   if (Simple) {
-    Cheat.Address = ReadHexWord(Raw + Start1, Colons[0] - Start1);
-    Cheat.Value = ReadHexWord(Raw + Start2, Colons[1] - Start2);
-    Cheat.AltValue = ReadHexWord(Raw + Start3, Colons[2] - Start3);
-    Cheat.Flags = ReadHexWord(Raw + Start4, Colons[3] - Start4);
+    ReadHexPair(Raw + Start1, Colons[0] - Start1, Raw + Start2, Colons[1] - Start2, &Cheat.Address,
+                &Cheat.Value);
+    ReadHexPair(Raw + Start3, Colons[2] - Start3, Raw + Start4, Colons[3] - Start4, &Cheat.AltValue,
+                &Cheat.Flags);
   } else {
     ReadHex(Raw + Start1, Colons[0] - Start1, &Cheat.Address);
     ReadHex(Raw + Start2, Colons[1] - Start2, &Cheat.Value);

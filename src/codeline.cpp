@@ -123,16 +123,21 @@ constexpr TypeFieldTable MakeTypeFields() {
 
 constexpr TypeFieldTable TypeFields = MakeTypeFields();
 
-// GetType as an index into TypeCodes.
-int GetTypeIndex(const CheatRecord &Record) {
-  if (Record.Flags & FlagZeroes)
-    return 6;
-  int Index = 0;
-  if (Record.Flags & FlagByValue)
-    Index = Record.Value != 0 ? 2 : 4;
-  if (Record.Flags & FlagPlusOne)
-    Index++;
-  return Index;
+// GetData and GetType, the latter as an index into TypeCodes, told apart
+// with arithmetic instead of branches: the flags of a list are random.
+struct DataAndType {
+  std::uint32_t Data;
+  int TypeIndex;
+};
+
+DataAndType GetDataAndTypeIndex(const CheatRecord &Record) {
+  std::uint32_t Flags = Record.Flags;
+  std::uint32_t ByValue = Flags >> 2 & 1;
+  std::uint32_t UseAlt = ByValue & static_cast<std::uint32_t>(Record.Value == 0);
+  std::uint32_t Zeroes = Flags >> 4 & 1;
+  std::uint32_t Data = (Record.Value & (UseAlt - 1)) | (Record.AltValue & (0 - UseAlt));
+  std::uint32_t Index = 2 * ByValue + 2 * UseAlt + (Flags >> 3 & 1);
+  return {Data & (Zeroes - 1), static_cast<int>(Zeroes != 0 ? 6 : Index)};
 }
 
 // The most that the short copies below store past the end of their text.
@@ -162,10 +167,14 @@ constexpr std::size_t TailReach = 64;
 // Copies the tail of a line, from its name on, to a later line of the same
 // cheat, which follows it in the buffer: a short tail as TailReach bytes.
 void CopyTail(char *To, const char *From, std::size_t Length) {
-  if (Length <= TailReach)
-    std::memmove(To, From, TailReach);
-  else
+  if (Length <= TailReach) {
+    // Read whole before any of it is stored: the reach may run into To.
+    char Tail[TailReach];
+    std::memcpy(Tail, From, TailReach);
+    std::memcpy(To, Tail, TailReach);
+  } else {
     std::memcpy(To, From, Length);
+  }
 }
 
 // The longest head: an encoded game name no longer than a field, ':', the
@@ -285,8 +294,9 @@ int AddCheatLines(DosOutput *Output, CodeLineHead *Head, const CheatRecord &Reco
     Head->Unit = Record.Unit;
   }
   int Count = static_cast<int>(Record.Flags & FlagByteCount) + 1;
-  std::uint32_t Data = GetData(Record);
-  int TypeIndex = GetTypeIndex(Record);
+  DataAndType Kind = GetDataAndTypeIndex(Record);
+  std::uint32_t Data = Kind.Data;
+  int TypeIndex = Kind.TypeIndex;
   const char *HeadText = Head->Text;
   std::size_t HeadLength = Head->Length;
   std::size_t NameLength = Record.NameLength;
@@ -311,7 +321,7 @@ int AddCheatLines(DosOutput *Output, CodeLineHead *Head, const CheatRecord &Reco
   At += Count > 1 ? 6 : 0;
   *At = ':';
   CopyShort(At + 1, Record.Extra, ExtraLength);
-  At += ExtraLength > 0 ? ExtraLength + 1 : 0;
+  At += ExtraLength + static_cast<std::size_t>(ExtraLength != 0);
   At = PutDosLineEnd(At);
 
   // The later lines differ from it before the name, and in their place.
