@@ -21,7 +21,7 @@ std::size_t FindEither(const char *Text, std::size_t Length, char A, char B) {
     __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Text + From));
     return _mm_or_si128(_mm_cmpeq_epi8(Bytes, WantA), _mm_cmpeq_epi8(Bytes, WantB));
   };
-  // Four words a round: the search runs over whole blocks.
+  // Four vectors a round: the search runs over whole blocks.
   for (; At + 64 <= Length; At += 64) {
     __m128i Any = _mm_or_si128(_mm_or_si128(Matches(At), Matches(At + 16)),
                                _mm_or_si128(Matches(At + 32), Matches(At + 48)));
@@ -117,7 +117,7 @@ std::size_t FindSkipTarget(const char *Raw, std::size_t At, std::size_t End, std
     *Mark = Next;
     if (Raw[Next] == DosEndOfFile)
       return Next;
-    // The '[' of a piece that begins at At the caller has looked at.
+    // A '[' at At, or after a CR at At, the caller has looked at already.
     if (Next > At && Raw[Next - 1] == '\n')
       return Next;
     if (Next > At + 1 && Raw[Next - 1] == DosCarriageReturn && Raw[Next - 2] == '\n')
