@@ -270,6 +270,7 @@ std::uint64_t KeepLineStops(const char *Text, std::uint64_t Control) {
   return Control;
 }
 
+#if !defined(__SSE2__)
 // The value of Length (1 to 8) hexadecimal digits at Text, read in one go;
 // reads 8 bytes whatever Length is.
 ALWAYS_INLINE std::uint32_t ReadHexWord(const char *Text, std::size_t Length) {
@@ -293,7 +294,10 @@ ALWAYS_INLINE std::uint32_t ReadHexWord(const char *Text, std::size_t Length) {
   }
 }
 
-// ReadHexWord for two fields at once, A into *ValueA and B into *ValueB.
+#endif
+
+// The values of two fields of 1 to 8 hexadecimal digits each, at A and B,
+// read in one go into *ValueA and *ValueB; reads 8 bytes of each.
 ALWAYS_INLINE void ReadHexPair(const char *A, std::size_t LengthA, const char *B,
                                std::size_t LengthB, std::uint32_t *ValueA, std::uint32_t *ValueB) {
 #if defined(__SSE2__)

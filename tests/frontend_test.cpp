@@ -271,7 +271,8 @@ TEST(ConvertCheats, WritesWhatThePieceByPieceLoopWrites) {
   // Every line of a section, one after the other, placed across the end of
   // the read-ahead block.
   std::string Section = ToDos(Mine);
-  for (std::size_t Shift : {0, 1, 2, 3, 17, 63, 64, 65, 2047, 2048, 4094}) {
+  const std::size_t Shifts[] = {0, 1, 2, 3, 17, 63, 64, 65, 2047, 2048, 4094};
+  for (std::size_t Shift : Shifts) {
     std::string Filler = "[game1:x]\r\n";
     while (Filler.size() + Shift + 40 < Block)
       Filler += "# filler " + Repeat('f', 20) + "\r\n";
