@@ -1,6 +1,7 @@
 // benchrun OUT PROGRAM [ARGS...]: runs PROGRAM with standard output sent to
-// OUT (created or truncated) and prints its wall-clock seconds and peak
-// resident memory in KiB. Exits with the program's status, or 127.
+// OUT (created or truncated) and prints its wall-clock seconds, its peak
+// resident memory in KiB and its user-mode seconds. Exits with the program's
+// status, or 127.
 #include <chrono>
 #include <cstdio>
 
@@ -33,6 +34,8 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "benchrun: %s failed\n", argv[2]);
     return WIFEXITED(Status) ? WEXITSTATUS(Status) : 127;
   }
-  std::printf("%.6f %ld\n", Elapsed.count(), Usage.ru_maxrss);
+  double User = static_cast<double>(Usage.ru_utime.tv_sec) +
+                static_cast<double>(Usage.ru_utime.tv_usec) / 1e6;
+  std::printf("%.6f %ld %.6f\n", Elapsed.count(), Usage.ru_maxrss, User);
   return 0;
 }

@@ -9,6 +9,7 @@ struct ListWriter {
   std::FILE *Out;
   std::uint64_t Written;
   std::uint64_t Random;
+  std::size_t LineBytes; // entry lines drawn out to this length; 0: as they come
 };
 
 constexpr const char *Keys[] = {"Lives", "Energy", "Time",  "Ammo",   "Score", "Level",
@@ -64,11 +65,14 @@ char *PutRandomHex(ListWriter *Writer, char *At, unsigned MinDigits, unsigned Ma
   return PutHex(At, NextRandom(Writer), Digits, Lower);
 }
 
+void PutBytes(ListWriter *Writer, const char *Bytes, std::size_t Length) {
+  std::fwrite(Bytes, 1, Length, Writer->Out);
+  Writer->Written += Length;
+}
+
 void EndLine(ListWriter *Writer, char *Line, char *At) {
   At = PutText(At, "\r\n");
-  std::size_t Length = static_cast<std::size_t>(At - Line);
-  std::fwrite(Line, 1, Length, Writer->Out);
-  Writer->Written += Length;
+  PutBytes(Writer, Line, static_cast<std::size_t>(At - Line));
 }
 
 void PutSectionName(ListWriter *Writer, char *Name, const char *Game, bool Mine) {
@@ -86,8 +90,12 @@ void PutSectionName(ListWriter *Writer, char *Name, const char *Game, bool Mine)
   } while (std::strcmp(Name, Game) == 0);
 }
 
-void PutEntry(ListWriter *Writer) {
-  char Line[256];
+// Room for an entry as it comes, and for one drawn out to the longest line.
+char EntryLine[MaxGeneratedLine + 256];
+
+// Composes one entry, without its line end, in EntryLine; returns its end.
+char *MakeEntry(ListWriter *Writer) {
+  char *Line = EntryLine;
   unsigned Bytes = 1;
   if (unsigned Pick = PickBelow(Writer, 20); Pick >= 12)
     Bytes = Pick < 16 ? 2 : Pick < 17 ? 3 : 4;
@@ -115,11 +123,25 @@ void PutEntry(ListWriter *Writer) {
     *At++ = ' ';
     At = PutText(At, PickWord(Writer, Words));
   }
+  // The description grows by whole words, then by letters to the length.
+  if (Writer->LineBytes > 0) {
+    std::size_t Text = Writer->LineBytes - 2;
+    while (static_cast<std::size_t>(At - Line) + 12 < Text) {
+      *At++ = ' ';
+      At = PutText(At, PickWord(Writer, Words));
+    }
+    while (static_cast<std::size_t>(At - Line) < Text)
+      *At++ = 's';
+  }
   if (PickChance(Writer, 15)) {
     *At++ = ':';
     At = PutText(At, PickWord(Writer, Extras));
   }
-  EndLine(Writer, Line, At);
+  return At;
+}
+
+void PutEntry(ListWriter *Writer) {
+  EndLine(Writer, EntryLine, MakeEntry(Writer));
 }
 
 void PutSection(ListWriter *Writer, const char *Game, bool Mine) {
@@ -151,8 +173,8 @@ void PutSection(ListWriter *Writer, const char *Game, bool Mine) {
 } // namespace
 
 std::uint64_t GenerateCheatList(std::FILE *Out, std::uint64_t Size, const char *Game, double Share,
-                                std::uint64_t Seed) {
-  ListWriter Writer{Out, 0, Seed};
+                                std::uint64_t Seed, std::size_t LineBytes) {
+  ListWriter Writer{Out, 0, Seed, LineBytes < MaxGeneratedLine ? LineBytes : MaxGeneratedLine};
   char Line[128];
   EndLine(&Writer, Line, PutText(Line, "# Cheat list made up for benchmarks."));
   EndLine(&Writer, Line, PutText(Line, "# Key=Address:Value:AltValue:Flags:Description[:Extra]"));
@@ -163,6 +185,16 @@ std::uint64_t GenerateCheatList(std::FILE *Out, std::uint64_t Size, const char *
     double Before = std::floor(static_cast<double>(Section) * Share);
     double After = std::floor(static_cast<double>(Section + 1) * Share);
     PutSection(&Writer, Game, After > Before);
+  }
+  return Writer.Written;
+}
+
+std::uint64_t GenerateFlatText(std::FILE *Out, std::uint64_t Size, std::uint64_t Seed) {
+  ListWriter Writer{Out, 0, Seed, 0};
+  while (Writer.Written < Size) {
+    char *At = MakeEntry(&Writer);
+    *At++ = ' ';
+    PutBytes(&Writer, EntryLine, static_cast<std::size_t>(At - EntryLine));
   }
   return Writer.Written;
 }

@@ -2,9 +2,12 @@
 // line feed and at most MaxGameName of them, name the game (lowered as the
 // tool lowers it); the rest is the input cheat list. ConvertCheats must write
 // nothing but well-formed code lines, one per counted byte of a cheat, and
-// the same bytes as a plain piece-by-piece loop over the same reader, parser
-// and writer; an input without CRs must convert as its CR LF copy does, and
-// lines that the reader skips, put in front, change nothing.
+// the same bytes, count and final record as a plain piece-by-piece loop
+// (ReadDosPiece, ParseLine, AddCheat); that loop must write the same with
+// AddCheatLines in place of AddCheat; ParsePlainEntry, on the raw bytes at
+// every piece start, must take a line as ParseEntry takes its piece, or leave
+// it and the record alone; an input without CRs must convert as its CR LF
+// copy does, and lines that the reader skips, put in front, change nothing.
 
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +40,7 @@ struct Conversion {
   std::string Bytes;    // everything written to the output
   std::int64_t Count;   // code lines counted
   std::int64_t Entries; // entries taken (plain loop only)
+  CheatRecord Record;   // the record at the end
 };
 
 // Starts a conversion of File: its bytes as the input, a memory sink as the
@@ -60,20 +64,24 @@ std::string FinishConversion(std::FILE *In, MemorySink *Sink) {
 Conversion ConvertWithFrontEnd(const std::string &File, const char *GameName) {
   MemorySink Sink;
   std::FILE *In = StartConversion(File, &Sink);
-  Conversion Result{"", 0, -1};
+  Conversion Result{"", 0, -1, {}};
   Require(ConvertCheats(&Input, &Output, GameName, &Result.Count) == ConvertDone,
           "ConvertCheats failed on memory streams");
+  Result.Record = Cheat;
   Result.Bytes = FinishConversion(In, &Sink);
   return Result;
 }
 
-Conversion ConvertPieceByPiece(const std::string &File, const char *GameName) {
+// The plain loop, with its code lines written by AddCheat or, with Head, by
+// AddCheatLines.
+Conversion ConvertPieceByPiece(const std::string &File, const char *GameName,
+                               CodeLineHead *Head = nullptr) {
   MemorySink Sink;
   std::FILE *In = StartConversion(File, &Sink);
-  Conversion Result{"", 0, 0};
+  Conversion Result{"", 0, 0, {}};
   while (ReadDosPiece(&Input) > 0) {
     if (ParseLine(Input.Piece, GameName)) {
-      int Lines = AddCheat(&Output, GameName, Cheat);
+      int Lines = Head ? AddCheatLines(&Output, Head, Cheat) : AddCheat(&Output, GameName, Cheat);
       Require(Lines >= 1 && Lines <= 4, "AddCheat wrote other than 1 to 4 lines");
       Result.Count += Lines;
       Result.Entries++;
@@ -82,8 +90,66 @@ Conversion ConvertPieceByPiece(const std::string &File, const char *GameName) {
   Require(!Input.Failed, "a memory stream failed to read");
   if (Result.Count > 0)
     WriteDosText(&Output, "\n", 1);
+  Result.Record = Cheat;
   Result.Bytes = FinishConversion(In, &Sink);
   return Result;
+}
+
+bool SameRecord(const CheatRecord &A, const CheatRecord &B) {
+  return std::strcmp(A.Game, B.Game) == 0 && A.Unit == B.Unit && A.Address == B.Address &&
+         A.Value == B.Value && A.AltValue == B.AltValue && A.Flags == B.Flags &&
+         std::strcmp(A.Name, B.Name) == 0 && A.NameLength == std::strlen(A.Name) &&
+         A.NameLength == B.NameLength && std::strcmp(A.Extra, B.Extra) == 0 &&
+         A.ExtraLength == std::strlen(A.Extra) && A.ExtraLength == B.ExtraLength;
+}
+
+// ParsePlainEntry at every piece start of File, on the raw bytes from there
+// (all of them or, for some, a cut) at the end of a heap block with just its
+// reach of hostile bytes after them, against ParseEntry on the piece; both
+// start from the record that the plain loop has there.
+void CheckPlainEntries(const std::string &File, const char *GameName, std::uint64_t Seed) {
+  std::unique_ptr<char[]> Piece(new char[MaxPiece + 1]);
+  std::string Window;
+  Cheat = CheatRecord{};
+  for (std::size_t At = 0; At < File.size();) {
+    std::size_t Length = 0;
+    bool Ended = false;
+    std::size_t Used =
+        TakeDosPiece(File.data() + At, File.size() - At, Piece.get(), &Length, &Ended);
+    if (Length == 0)
+      break;
+    CheatRecord Before = Cheat;
+    bool Taken = Piece[0] != '[' && ParseEntry(Piece.get());
+    CheatRecord Want = Cheat;
+
+    std::size_t Rest = File.size() - At;
+    std::size_t Cut = Rest < MaxPieceRaw + 8 ? Rest : MaxPieceRaw + 8;
+    if (NextRandom(&Seed) % 4 == 0)
+      Cut = static_cast<std::size_t>(NextRandom(&Seed) % (Cut + 1));
+    Window.assign(File, At, Cut);
+    for (std::size_t I = 0; I < PlainLineReach; I++)
+      Window += "\n:=\r\x1A"
+                "0"[NextRandom(&Seed) % 6];
+    const char *Raw = CopyToBlockEnd(Window.data(), Window.size());
+    Cheat = Before;
+    std::size_t PlainUsed = 0;
+    int Plain = ParsePlainEntry(Raw, Cut, &PlainUsed);
+    if (Plain == NotPlainEntry) {
+      Require(SameRecord(Cheat, Before), "ParsePlainEntry changed the record of a line it left");
+    } else {
+      Require(Piece[0] != '[', "ParsePlainEntry took a section header");
+      Require(!Ended, "ParsePlainEntry took a line with a Ctrl-Z");
+      Require(PlainUsed == Used, "ParsePlainEntry took other bytes than the piece's");
+      Require((Plain == 1) == Taken, "ParsePlainEntry answered otherwise than ParseEntry");
+      Require(SameRecord(Cheat, Want), "ParsePlainEntry filled the record otherwise");
+    }
+    // On as the plain loop goes on, headers included.
+    Cheat = Before;
+    ParseLine(Piece.get(), GameName);
+    if (Ended)
+      break;
+    At += Used;
+  }
 }
 
 bool IsUpperHex(char C) {
@@ -224,7 +290,7 @@ void CheckCodeLines(const Conversion &Result, std::string_view Game) {
 }
 
 void RequireSame(const Conversion &A, const Conversion &B, const char *What) {
-  Require(A.Count == B.Count && A.Bytes == B.Bytes, What);
+  Require(A.Count == B.Count && A.Bytes == B.Bytes && SameRecord(A.Record, B.Record), What);
 }
 
 std::string WithCrLf(const std::string &File) {
@@ -258,6 +324,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
   CheckCodeLines(Plain, GameName.get());
   Conversion Fast = ConvertWithFrontEnd(File, GameName.get());
   RequireSame(Fast, Plain, "ConvertCheats differs from the piece-by-piece loop");
+  CodeLineHead Head;
+  PrepareCodeLineHead(&Head, GameName.get());
+  RequireSame(ConvertPieceByPiece(File, GameName.get(), &Head), Plain,
+              "AddCheatLines writes otherwise than AddCheat");
+  std::uint64_t Seed = HashBytes(Raw, Size);
+  CheckPlainEntries(File, GameName.get(), Seed);
 
   if (File.find('\r') == std::string::npos) {
     std::string Dos = WithCrLf(File);
@@ -269,7 +341,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
 
   // Some inputs also run behind comment lines that move them across the end
   // of the read-ahead block, where the reader refills.
-  std::uint64_t Seed = HashBytes(Raw, Size);
   if (Seed % ShiftOneIn == 0) {
     std::size_t Reach = File.size() < 8192 ? File.size() : 8192;
     std::size_t FillerSize = DosInputBlock - (Seed >> 8) % (MaxPieceRaw + Reach + 1);

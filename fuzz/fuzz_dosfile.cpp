@@ -1,7 +1,8 @@
 // The file layer on arbitrary bytes. Every way of reading the input
-// (TakeDosPiece directly, ReadDosPiece, ReadDosHeader, the two mixed, and the
-// skips of SkipDosLines) must hand out exactly the pieces that the plain DOS
-// reading rules cut from it; text written with EncodeDosText or WriteDosText
+// (TakeDosPiece directly, ReadDosPiece, ReadDosHeader, the two mixed, pieces
+// taken where they were read through PeekDosInput and ConsumeDosInput, and
+// the skips of SkipDosLines) must hand out exactly the pieces that the plain
+// DOS reading rules cut from it; text written with EncodeDosText or WriteDosText
 // must be the text with each line feed stored as CR LF, and read back whole.
 
 #include <cstddef>
@@ -72,7 +73,23 @@ void CheckTakeDosPiece(const char *Raw, std::size_t Size, const std::vector<Mode
   Require(At == Stop, "TakeDosPiece stopped in the wrong place");
 }
 
-enum ReadOrder { PiecesOnly, HeadersOnly, Mixed };
+enum ReadOrder { PiecesOnly, HeadersOnly, Mixed, InPlace };
+
+// The raw length of a model piece that is a plain line, as a caller of
+// PeekDosInput may take it where it was read, or 0: its raw bytes are its
+// text and a line feed, or its text and CR LF.
+std::size_t PlainRawLength(const char *Raw, std::size_t Size, const ModelPiece &Piece) {
+  const std::string &Text = Piece.Text;
+  std::size_t Text0 = Text.size() - 1;
+  if (Text.empty() || Text.back() != '\n' || Text.find('\0') != std::string::npos)
+    return 0;
+  std::size_t Length = Raw[Piece.RawStart + Text0] == '\r' ? Text.size() + 1 : Text.size();
+  if (Piece.RawStart + Length > Size ||
+      std::memcmp(Raw + Piece.RawStart, Text.data(), Text0) != 0 ||
+      Raw[Piece.RawStart + Length - 1] != '\n')
+    return 0;
+  return Length;
+}
 
 // Reads the whole input through a memory stream in the given order; each
 // ReadDosHeader must return the next header at or after the plain position.
@@ -82,7 +99,24 @@ void CheckReader(const char *Raw, std::size_t Size, const std::vector<ModelPiece
   AttachDosInputStream(&Input, File, Size);
   std::size_t Index = 0;
   for (;;) {
-    bool Header = Order == HeadersOnly || (Order == Mixed && NextRandom(&Seed) % 2 == 0);
+    // Take a plain line in place now and then, checking what is read ahead.
+    if (Order == InPlace && Index < Model.size() && NextRandom(&Seed) % 2 == 0) {
+      std::size_t Length = 0;
+      const char *Bytes = PeekDosInput(&Input, &Length);
+      std::size_t Plain = PlainRawLength(Raw, Size, Model[Index]);
+      if (Length > 0) {
+        Require(Model[Index].RawStart + Length <= Size,
+                "PeekDosInput gave more bytes than the input holds");
+        Require(std::memcmp(Bytes, Raw + Model[Index].RawStart, Length) == 0,
+                "PeekDosInput gave other bytes than the next piece's");
+      }
+      if (Plain > 0 && Plain <= Length) {
+        ConsumeDosInput(&Input, Plain);
+        Index++;
+        continue;
+      }
+    }
+    bool Header = Order == HeadersOnly || (Order != PiecesOnly && NextRandom(&Seed) % 2 == 0);
     std::size_t Length = Header ? ReadDosHeader(&Input) : ReadDosPiece(&Input);
     if (Header)
       while (Index < Model.size() && !IsHeader(Model[Index]))
@@ -194,6 +228,7 @@ void CheckFileLayer(const char *Raw, std::size_t Size, std::uint64_t Seed) {
   CheckReader(Raw, Size, Model, PiecesOnly, Seed);
   CheckReader(Raw, Size, Model, HeadersOnly, Seed);
   CheckReader(Raw, Size, Model, Mixed, Seed);
+  CheckReader(Raw, Size, Model, InPlace, Seed);
   CheckSkipDosLines(Raw, Size, Model, Seed);
   CheckWriting(Raw, Size, Seed);
 }
@@ -205,6 +240,7 @@ void CheckShiftedFileLayer(const char *Raw, std::size_t Size, std::uint64_t Seed
   std::vector<ModelPiece> Model = CutModelPieces(Raw, Size, &Stop);
   CheckReader(Raw, Size, Model, HeadersOnly, Seed);
   CheckReader(Raw, Size, Model, Mixed, Seed);
+  CheckReader(Raw, Size, Model, InPlace, Seed);
 }
 
 } // namespace

@@ -1,22 +1,73 @@
 #include "dosread.h"
 
+#include <bit>
 #include <cstring>
 
 #include "platform.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
-// TakeDosPiece, told that Raw[0, Clear) holds no Ctrl-Z.
-std::size_t TakePiece(const char *Raw, std::size_t Length, std::size_t Clear, char *Piece,
-                      std::size_t *PieceLength, bool *Ended) {
+// The offset of the first byte of Text[0, Length) that is A or B, or Length.
+std::size_t FindEither(const char *Text, std::size_t Length, char A, char B) {
+  std::size_t At = 0;
+#if defined(__SSE2__)
+  const __m128i WantA = _mm_set1_epi8(A);
+  const __m128i WantB = _mm_set1_epi8(B);
+  auto Matches = [&](std::size_t From) {
+    __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Text + From));
+    return _mm_or_si128(_mm_cmpeq_epi8(Bytes, WantA), _mm_cmpeq_epi8(Bytes, WantB));
+  };
+  // Four vectors a round: the search runs over whole blocks.
+  for (; At + 64 <= Length; At += 64) {
+    __m128i Any = _mm_or_si128(_mm_or_si128(Matches(At), Matches(At + 16)),
+                               _mm_or_si128(Matches(At + 32), Matches(At + 48)));
+    if (_mm_movemask_epi8(Any) != 0)
+      break;
+  }
+  for (; At + 16 <= Length; At += 16)
+    if (unsigned Found = static_cast<unsigned>(_mm_movemask_epi8(Matches(At))); Found != 0)
+      return At + static_cast<std::size_t>(std::countr_zero(Found));
+#endif
+  for (; At < Length; At++)
+    if (Text[At] == A || Text[At] == B)
+      return At;
+  return Length;
+}
+
+constexpr std::size_t NotFound = ~std::size_t{0};
+
+// The offset of the last byte of Text[0, Length) that is A or B, or NotFound.
+std::size_t FindLastEither(const char *Text, std::size_t Length, char A, char B) {
+  std::size_t At = Length;
+#if defined(__SSE2__)
+  const __m128i WantA = _mm_set1_epi8(A);
+  const __m128i WantB = _mm_set1_epi8(B);
+  for (; At >= 16; At -= 16) {
+    __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Text + At - 16));
+    __m128i Match = _mm_or_si128(_mm_cmpeq_epi8(Bytes, WantA), _mm_cmpeq_epi8(Bytes, WantB));
+    if (unsigned Found = static_cast<unsigned>(_mm_movemask_epi8(Match)); Found != 0)
+      return At - 16 + static_cast<std::size_t>(std::bit_width(Found)) - 1;
+  }
+#endif
+  while (At > 0)
+    if (Text[--At] == A || Text[At] == B)
+      return At;
+  return NotFound;
+}
+
+// TakeDosPiece.
+std::size_t TakePiece(const char *Raw, std::size_t Length, char *Piece, std::size_t *PieceLength,
+                      bool *Ended) {
   // Most lines are short, without Ctrl-Z, and hold at most the carriage
   // return of their CR LF: copy those whole.
   if (const void *Found = std::memchr(Raw, '\n', Length < MaxPiece ? Length : MaxPiece)) {
     std::size_t Text = static_cast<std::size_t>(static_cast<const char *>(Found) - Raw);
-    const void *Cr = std::memchr(Raw, DosCarriageReturn, Text);
-    std::size_t Kept = Cr ? static_cast<std::size_t>(static_cast<const char *>(Cr) - Raw) : Text;
-    if ((Kept == Text || Kept + 1 == Text) &&
-        (Kept <= Clear || !std::memchr(Raw + Clear, DosEndOfFile, Kept - Clear))) {
+    std::size_t Kept = FindEither(Raw, Text, DosCarriageReturn, DosEndOfFile);
+    if (Kept == Text || (Kept + 1 == Text && Raw[Kept] == DosCarriageReturn)) {
       std::memcpy(Piece, Raw, Kept);
       Piece[Kept] = '\n';
       Piece[Kept + 1] = '\0';
@@ -49,55 +100,82 @@ std::size_t TakePiece(const char *Raw, std::size_t Length, std::size_t Clear, ch
   return In;
 }
 
-// The last line feed in Text[0, Length), or null. Lines are short, so the
-// backward walk is too.
-const char *FindLastLineFeed(const char *Text, std::size_t Length) {
-  for (const char *At = Text + Length; At > Text;)
-    if (*--At == '\n')
-      return At;
-  return nullptr;
+// The first byte at or after *Mark (which is at least At) in Raw[At, End)
+// that may stop a skip: a Ctrl-Z, or a '[' that begins a line, which is a
+// header piece's start, or that follows the CR which begins one. Returns the
+// start of that piece, or the Ctrl-Z, or End; *Mark keeps the frontier, so
+// that every byte is searched once.
+std::size_t FindSkipTarget(const char *Raw, std::size_t At, std::size_t End, std::size_t *Mark) {
+  std::size_t Next = *Mark;
+  for (;; Next++) {
+    if (Next < End && Raw[Next] != '[' && Raw[Next] != DosEndOfFile)
+      Next += FindEither(Raw + Next, End - Next, '[', DosEndOfFile);
+    if (Next >= End) {
+      *Mark = End;
+      return End;
+    }
+    *Mark = Next;
+    if (Raw[Next] == DosEndOfFile)
+      return Next;
+    // A '[' at At, or after a CR at At, the caller has looked at already.
+    if (Next > At && Raw[Next - 1] == '\n')
+      return Next;
+    if (Next > At + 1 && Raw[Next - 1] == DosCarriageReturn && Raw[Next - 2] == '\n')
+      return Next - 1;
+  }
 }
 
-// Skips whole lines in Raw[From, To), each at most MaxPiece raw bytes and so
-// one piece however many carriage returns it holds. Returns where it stopped:
-// To, or the start of a line that is longer or does not end before To.
-std::size_t SkipShortLines(const char *Raw, std::size_t From, std::size_t To) {
-  while (From < To) {
-    std::size_t Window = To - From < MaxPiece ? To - From : MaxPiece;
-    const char *LineFeed = FindLastLineFeed(Raw + From, Window);
-    if (!LineFeed)
+// Skips the pieces in Raw[At, End), At being a piece start, that do not
+// begin with '[', as long as each is known to end within End; stops at a
+// header piece, at a Ctrl-Z, and before a piece whose end it cannot tell
+// without decoding. Returns where it stopped, a piece start.
+std::size_t SkipPieces(const char *Raw, std::size_t At, std::size_t End, std::size_t *Mark) {
+  while (At < End) {
+    // The piece's first byte once decoded; a CR is dropped.
+    char First = Raw[At];
+    if (First == DosEndOfFile)
       break;
-    From = static_cast<std::size_t>(LineFeed - Raw) + 1;
+    if (First == DosCarriageReturn) {
+      if (At + 1 >= End)
+        break;
+      First = Raw[At + 1];
+    }
+    if (First == '[')
+      break;
+    if (*Mark < At)
+      *Mark = At;
+    std::size_t Target = FindSkipTarget(Raw, At, End, Mark);
+    // Every raw line feed ends a piece, so whole lines of at most MaxPiece
+    // raw bytes, which are one piece each whatever CRs they hold, can be
+    // passed over up to the last line feed in MaxPiece bytes.
+    std::size_t Window = Target - At < MaxPiece ? Target - At : MaxPiece;
+    std::size_t Last = FindLastEither(Raw + At, Window, '\n', DosCarriageReturn);
+    bool HasCr = Last != NotFound && Raw[At + Last] == DosCarriageReturn;
+    if (HasCr)
+      Last = FindLastEither(Raw + At, Last, '\n', '\n');
+    if (Last != NotFound) {
+      At += Last + 1;
+      continue;
+    }
+    // A line longer than a piece: without a CR in its first MaxPiece bytes
+    // that piece is those bytes, and the next begins right after them.
+    if (HasCr || Window < MaxPiece)
+      break;
+    At += MaxPiece;
   }
-  return From;
+  return At;
 }
 
 } // namespace
 
 std::size_t TakeDosPiece(const char *Raw, std::size_t Length, char *Piece, std::size_t *PieceLength,
                          bool *Ended) {
-  return TakePiece(Raw, Length, 0, Piece, PieceLength, Ended);
+  return TakePiece(Raw, Length, Piece, PieceLength, Ended);
 }
 
 std::size_t SkipDosLines(const char *Raw, std::size_t Length) {
-  // Every raw line feed is a decoded one, so where all lines are short the
-  // pieces start at 0 and after each line feed; a header is such a start
-  // followed by '[', or by a carriage return (dropped) and '['.
-  std::size_t Target = Length;
-  for (std::size_t Search = 0; Search < Length;) {
-    const void *Found = std::memchr(Raw + Search, '[', Length - Search);
-    if (!Found)
-      break;
-    std::size_t Bracket = static_cast<std::size_t>(static_cast<const char *>(Found) - Raw);
-    std::size_t Start =
-        Bracket > 0 && Raw[Bracket - 1] == DosCarriageReturn ? Bracket - 1 : Bracket;
-    if (Start == 0 || Raw[Start - 1] == '\n') {
-      Target = Start;
-      break;
-    }
-    Search = Bracket + 1;
-  }
-  return SkipShortLines(Raw, 0, Target);
+  std::size_t Mark = 0;
+  return SkipPieces(Raw, 0, Length, &Mark);
 }
 
 int OpenDosInput(DosInput *Input, const char *Path) {
@@ -113,7 +191,7 @@ void AttachDosInput(DosInput *Input, std::FILE *File) {
   Input->File = File;
   Input->Start = 0;
   Input->End = 0;
-  Input->Clear = 0;
+  Input->Mark = 0;
   Input->AtEof = false;
   Input->Ended = false;
   Input->Failed = false;
@@ -123,7 +201,7 @@ void AttachDosInput(DosInput *Input, std::FILE *File) {
 static void RefillDosInput(DosInput *Input) {
   std::size_t Kept = Input->End - Input->Start;
   std::memmove(Input->Raw, Input->Raw + Input->Start, Kept);
-  Input->Clear = Input->Clear > Input->Start ? Input->Clear - Input->Start : 0;
+  Input->Mark = Input->Mark > Input->Start ? Input->Mark - Input->Start : 0;
   Input->Start = 0;
   Input->End = Kept;
   while (Input->End < DosInputBlock) {
@@ -140,19 +218,6 @@ static void RefillDosInput(DosInput *Input) {
   }
 }
 
-// Moves Input->Clear to the first Ctrl-Z at or after Input->Start, or to
-// the end of the block. Each byte is searched for one only once.
-static void FindDosEndOfFile(DosInput *Input) {
-  if (Input->Clear < Input->Start)
-    Input->Clear = Input->Start;
-  if (Input->Clear < Input->End && Input->Raw[Input->Clear] != DosEndOfFile) {
-    const void *CtrlZ =
-        std::memchr(Input->Raw + Input->Clear, DosEndOfFile, Input->End - Input->Clear);
-    Input->Clear = CtrlZ ? static_cast<std::size_t>(static_cast<const char *>(CtrlZ) - Input->Raw)
-                         : Input->End;
-  }
-}
-
 std::size_t ReadDosPiece(DosInput *Input) {
   if (Input->Ended)
     return 0;
@@ -164,11 +229,10 @@ std::size_t ReadDosPiece(DosInput *Input) {
   }
   // A Ctrl-Z may end the input, or be data after a carriage return: the
   // piece decides.
-  FindDosEndOfFile(Input);
   std::size_t Length = 0;
   bool CtrlZ = false;
-  Input->Start += TakePiece(Input->Raw + Input->Start, Input->End - Input->Start,
-                            Input->Clear - Input->Start, Input->Piece, &Length, &CtrlZ);
+  Input->Start += TakePiece(Input->Raw + Input->Start, Input->End - Input->Start, Input->Piece,
+                            &Length, &CtrlZ);
   if (CtrlZ || Length == 0)
     Input->Ended = true;
   return Length;
@@ -178,14 +242,31 @@ std::size_t ReadDosHeader(DosInput *Input) {
   for (;;) {
     if (Input->Ended)
       return 0;
+    if (!Input->AtEof && Input->End - Input->Start < MaxPieceRaw)
+      RefillDosInput(Input);
+    if (Input->Failed) {
+      Input->Ended = true;
+      return 0;
+    }
     // A Ctrl-Z may end the input, or be data after a carriage return: the
-    // plain reader decides.
-    FindDosEndOfFile(Input);
-    Input->Start += SkipDosLines(Input->Raw + Input->Start, Input->Clear - Input->Start);
+    // plain reader decides, as it does for the pieces whose end a skip
+    // cannot tell. Near the end of the block, read on first.
+    Input->Start = SkipPieces(Input->Raw, Input->Start, Input->End, &Input->Mark);
+    if (!Input->AtEof && Input->End - Input->Start < MaxPieceRaw)
+      continue;
     std::size_t Length = ReadDosPiece(Input);
     if (Length == 0 || Input->Piece[0] == '[')
       return Length;
   }
+}
+
+const char *PeekDosInput(DosInput *Input, std::size_t *Length) {
+  *Length = Input->Ended ? 0 : Input->End - Input->Start;
+  return Input->Raw + Input->Start;
+}
+
+void ConsumeDosInput(DosInput *Input, std::size_t Count) {
+  Input->Start += Count;
 }
 
 int CloseDosInput(DosInput *Input) {

@@ -16,21 +16,26 @@ std::size_t TakeDosPiece(const char *Raw, std::size_t Length, char *Piece, std::
 
 // Finds how far the raw bytes Raw[0, Length), which begin at the start of a
 // piece and hold no Ctrl-Z, can be skipped without decoding them: past whole
-// lines of at most MaxPiece raw bytes that do not begin with '[' once decoded.
+// pieces that do not begin with '[' once decoded, each ending within Length.
 // Returns the offset of the first piece not skipped; the pieces before it are
-// exactly those that TakeDosPiece would have handed out there.
+// exactly those that TakeDosPiece would have handed out there. Looks at each
+// byte about once, however long the lines are.
 std::size_t SkipDosLines(const char *Raw, std::size_t Length);
 
 // Size of the raw block read from the input at a time.
 constexpr std::size_t DosInputBlock = 1 << 18;
 
+// Bytes readable past the end of the block, for scans that read whole words
+// or stretches; what they hold there is never used.
+constexpr std::size_t DosInputPad = 64;
+
 // An input cheat list open for reading, with its read-ahead block.
 struct DosInput {
   std::FILE *File;
-  char Raw[DosInputBlock];
+  char Raw[DosInputBlock + DosInputPad];
   std::size_t Start; // first unconsumed byte of Raw
   std::size_t End;   // one past the last byte read into Raw
-  std::size_t Clear; // Raw[Start, Clear) holds no Ctrl-Z; Raw[Clear] is one, or Clear is End
+  std::size_t Mark;  // Raw[Start, Mark) holds no Ctrl-Z and no '[' that begins a line
   bool AtEof;        // the file has no bytes beyond Raw[End)
   bool Ended;        // a Ctrl-Z or the end of the file was reached
   bool Failed;       // a read failed; the input is incomplete
@@ -53,6 +58,16 @@ std::size_t ReadDosPiece(DosInput *Input);
 // does, as ReadDosPiece would have handed it out; returns its length, or 0 at
 // the end of the input or after a read error.
 std::size_t ReadDosHeader(DosInput *Input);
+
+// The raw bytes read ahead and not yet consumed, for a caller that takes
+// plain lines where they were read: returns them and sets *Length, which is
+// 0 once the input has ended. DosInputPad bytes after them are readable.
+// Reads nothing: ReadDosPiece reads on when the bytes run short.
+const char *PeekDosInput(DosInput *Input, std::size_t *Length);
+
+// Consumes the first Count of the bytes that PeekDosInput gave, which must be
+// whole pieces as TakeDosPiece would cut them, none of them ending the input.
+void ConsumeDosInput(DosInput *Input, std::size_t Count);
 
 // Closes the input; returns 0, or -1 when closing reported an error.
 int CloseDosInput(DosInput *Input);

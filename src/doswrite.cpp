@@ -39,7 +39,7 @@ void AttachDosOutput(DosOutput *Output, std::FILE *File) {
   Output->Opened = false;
 }
 
-static int EmptyDosBuffer(DosOutput *Output) {
+int EmptyDosOutputBuffer(DosOutput *Output) {
   if (Output->Used > 0 && !Output->Failed &&
       std::fwrite(Output->Buffer, 1, Output->Used, Output->File) != Output->Used)
     Output->Failed = true;
@@ -51,7 +51,7 @@ int WriteDosText(DosOutput *Output, const char *Text, std::size_t Length) {
   while (Length > 0 && !Output->Failed) {
     std::size_t Room = (DosOutputBlock - Output->Used) / 2;
     if (Room == 0) {
-      EmptyDosBuffer(Output);
+      EmptyDosOutputBuffer(Output);
       continue;
     }
     std::size_t Take = Length < Room ? Length : Room;
@@ -62,24 +62,8 @@ int WriteDosText(DosOutput *Output, const char *Text, std::size_t Length) {
   return Output->Failed ? -1 : 0;
 }
 
-char *ReserveDosOutput(DosOutput *Output, std::size_t Length) {
-  if (DosOutputBlock - Output->Used < Length)
-    EmptyDosBuffer(Output);
-  return Output->Failed ? nullptr : Output->Buffer + Output->Used;
-}
-
-void CommitDosOutput(DosOutput *Output, std::size_t Length) {
-  Output->Used += Length;
-}
-
-char *PutDosLineEnd(char *Out) {
-  *Out++ = DosCarriageReturn;
-  *Out++ = '\n';
-  return Out;
-}
-
 int FlushDosOutput(DosOutput *Output) {
-  if (EmptyDosBuffer(Output) == 0 && std::fflush(Output->File) != 0)
+  if (EmptyDosOutputBuffer(Output) == 0 && std::fflush(Output->File) != 0)
     Output->Failed = true;
   return Output->Failed ? -1 : 0;
 }

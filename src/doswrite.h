@@ -37,18 +37,32 @@ void AttachDosOutput(DosOutput *Output, std::FILE *File);
 // Returns 0, or -1 once any write of this output has failed.
 int WriteDosText(DosOutput *Output, const char *Text, std::size_t Length);
 
+// Hands the buffered bytes to the stream, which is not flushed, and empties
+// the buffer. Returns 0, or -1 once any write of this output has failed.
+int EmptyDosOutputBuffer(DosOutput *Output);
+
 // Room for Length bytes (at most DosOutputBlock) at the end of the output's
 // buffer, which is emptied first when it lacks them, so that a line can be
 // formatted in place. The caller stores DOS text there, its texts through
 // EncodeDosText and its line end through PutDosLineEnd, and then counts it in
 // with CommitDosOutput. Returns null once any write of this output has failed.
-char *ReserveDosOutput(DosOutput *Output, std::size_t Length);
+inline char *ReserveDosOutput(DosOutput *Output, std::size_t Length) {
+  if (DosOutputBlock - Output->Used < Length)
+    EmptyDosOutputBuffer(Output);
+  return Output->Failed ? nullptr : Output->Buffer + Output->Used;
+}
 
 // Counts the first Length bytes of the room last reserved as written.
-void CommitDosOutput(DosOutput *Output, std::size_t Length);
+inline void CommitDosOutput(DosOutput *Output, std::size_t Length) {
+  Output->Used += Length;
+}
 
 // Stores a line end, CR LF, at Out and returns the byte after it.
-char *PutDosLineEnd(char *Out);
+inline char *PutDosLineEnd(char *Out) {
+  Out[0] = DosCarriageReturn;
+  Out[1] = '\n';
+  return Out + 2;
+}
 
 // Hands every buffered byte to the stream and flushes it. Returns 0 or -1.
 int FlushDosOutput(DosOutput *Output);

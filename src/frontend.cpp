@@ -51,19 +51,50 @@ bool SameNameIgnoringCase(const char *A, const char *B) {
   return false;
 }
 
+// Plain lines are parsed where the reader read them, which its padding allows.
+static_assert(DosInputPad >= PlainLineReach, "the read-ahead block is padded for the parser");
+
+// Converts the plain lines at the reader's position in place, up to the
+// first that is not one, and returns the number of code lines written.
+static std::int64_t ConvertPlainLines(DosInput *Input, DosOutput *Output, CodeLineHead *Head) {
+  std::int64_t Added = 0;
+  std::size_t Length = 0;
+  const char *Raw = PeekDosInput(Input, &Length);
+  std::size_t At = 0;
+  std::size_t Used = 0;
+  while (At < Length && !Output->Failed) {
+    int Taken = ParsePlainEntry(Raw + At, Length - At, &Used);
+    if (Taken == NotPlainEntry)
+      break;
+    At += Used;
+    if (Taken > 0)
+      Added += AddCheatLines(Output, Head, Cheat);
+  }
+  ConsumeDosInput(Input, At);
+  return Added;
+}
+
 int ConvertCheats(DosInput *Input, DosOutput *Output, const char *GameName, std::int64_t *Count) {
   std::int64_t Added = 0;
+  CodeLineHead Head;
+  PrepareCodeLineHead(&Head, GameName);
   // Only a header changes the section, so the names are compared there only.
   bool InGame = std::strcmp(Cheat.Game, GameName) == 0;
   while (!Output->Failed) {
-    // Outside the requested game's sections only a header can change anything.
+    // Outside the requested game's sections only a header can change
+    // anything; inside them a line that is not plain is read as a piece.
+    if (InGame) {
+      Added += ConvertPlainLines(Input, Output, &Head);
+      if (Output->Failed)
+        break;
+    }
     if ((InGame ? ReadDosPiece(Input) : ReadDosHeader(Input)) == 0)
       break;
     if (Input->Piece[0] == '[') {
       ParseLine(Input->Piece, GameName);
       InGame = std::strcmp(Cheat.Game, GameName) == 0;
     } else if (ParseEntry(Input->Piece)) {
-      Added += AddCheat(Output, GameName, Cheat);
+      Added += AddCheatLines(Output, &Head, Cheat);
     }
   }
   if (Added > 0)

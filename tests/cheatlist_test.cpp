@@ -1,10 +1,12 @@
 #include "cheatlist.h"
+#include "dosread.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -244,6 +246,208 @@ TEST_F(ParseLineTest, KeepsTheRecordAcrossEntries) {
   ExpectFields({"game1", 0, 0x11, 0x20, 0x30, 4, "Second", ""});
   ASSERT_TRUE(Parse("C=-:+:0xG:0x:Third\n"));
   ExpectFields({"game1", 0, 0x11, 0x20, 0, 0, "Third", ""});
+}
+
+// Every field of two records, the text fields as texts, with their lengths.
+void ExpectSameRecord(const CheatRecord &Got, const CheatRecord &Want) {
+  EXPECT_STREQ(Got.Game, Want.Game);
+  EXPECT_EQ(Got.Unit, Want.Unit);
+  EXPECT_EQ(Got.Address, Want.Address);
+  EXPECT_EQ(Got.Value, Want.Value);
+  EXPECT_EQ(Got.AltValue, Want.AltValue);
+  EXPECT_EQ(Got.Flags, Want.Flags);
+  EXPECT_STREQ(Got.Name, Want.Name);
+  EXPECT_EQ(Got.NameLength, std::strlen(Got.Name));
+  EXPECT_EQ(Got.NameLength, Want.NameLength);
+  EXPECT_STREQ(Got.Extra, Want.Extra);
+  EXPECT_EQ(Got.ExtraLength, std::strlen(Got.Extra));
+  EXPECT_EQ(Got.ExtraLength, Want.ExtraLength);
+}
+
+// The raw bytes followed by ParsePlainEntry's reach of bytes that would
+// change the result if they were taken for part of the line.
+std::string PadForPlainLine(const std::string &Raw) {
+  std::string Padded = Raw;
+  for (std::size_t I = 0; I < PlainLineReach; I++)
+    Padded += ":=\n\r0"[I % 5];
+  return Padded;
+}
+
+struct PlainResult {
+  int Taken;
+  std::size_t Used;
+  CheatRecord Record;
+};
+
+// ParsePlainEntry on the first line of Raw from the record Start.
+PlainResult ParsePlain(const std::string &Raw, const CheatRecord &Start) {
+  std::string Padded = PadForPlainLine(Raw);
+  Cheat = Start;
+  PlainResult Result{0, 12345, {}};
+  Result.Taken = ParsePlainEntry(Padded.data(), Raw.size(), &Result.Used);
+  Result.Record = Cheat;
+  return Result;
+}
+
+// The reference: the first piece of Raw as the reader cuts it, then
+// ParseEntry on it from the record Start.
+PlainResult ParseFirstPiece(const std::string &Raw, const CheatRecord &Start) {
+  std::vector<char> Piece(MaxPiece + 1);
+  std::size_t Length = 0;
+  bool Ended = false;
+  std::size_t Used = TakeDosPiece(Raw.data(), Raw.size(), Piece.data(), &Length, &Ended);
+  Cheat = Start;
+  PlainResult Result{ParseEntry(Piece.data()) ? 1 : 0, Used, {}};
+  Result.Record = Cheat;
+  return Result;
+}
+
+// Records to start from: an empty one, and one that an earlier entry filled.
+std::vector<CheatRecord> StartRecords() {
+  std::vector<CheatRecord> Starts(2);
+  std::strcpy(Starts[1].Game, "game1");
+  Starts[1].Unit = 7;
+  Starts[1].Address = 0xA0;
+  Starts[1].Value = 0xA1;
+  Starts[1].AltValue = 0xA2;
+  Starts[1].Flags = 0xA3;
+  std::strcpy(Starts[1].Name, "previous");
+  Starts[1].NameLength = 8;
+  std::strcpy(Starts[1].Extra, "prevextra");
+  Starts[1].ExtraLength = 9;
+  return Starts;
+}
+
+TEST(ParsePlainEntry, ReadsPlainLinesAsParseEntryReadsTheirPieces) {
+  struct Row {
+    const char *Name;
+    std::string Line; // ends in a line feed; also tried with CR LF
+    bool InPlace;     // must be taken in place, not left to ParseEntry
+  };
+  const std::string Key = "K=1:2:3:4:";
+  const std::vector<Row> Rows = {
+      {"description last", "Lives=4E0E:05:00:0:Infinite lives\n", true},
+      {"sixth field", "Score=4E80:12AB:00:1:Big score:Use at start\n", true},
+      {"seventh field dropped", "K=1:2:3:4:Desc:Six:Seven\n", true},
+      {"'=' in the texts", "K=1:2:3:4:a=b:c=d\n", true},
+      {"colon in the key", "a:b=1:2:3:4:D\n", true},
+      {"space first", " #K=1:2:3:4:D\n", true},
+      {"tab first", "\t[K=1:2:3:4:D\n", true},
+      {"tabs and controls in the texts", "K=1:2:3:4:D\t x\x01\x1F:E\x7F\n", true},
+      {"high bytes in the texts", "K=1:2:3:4:caf\xC3\xA9 \xFF:\x80\n", true},
+      {"both cases of digits", "K=abcdef:ABCDEF:aBcD:Ff:cases\n", true},
+      {"eight digits", "K=FFFFFFFF:12345678:0:3:D\n", true},
+      {"nine digits keep the last eight", "K=123456789:00000000F:1FFFFFFFF:0:D\n", true},
+      {"fields without digits", "K=zz:G1:-:0x:D\n", true},
+      {"prefix, sign and case", "K=0x1F00:-1:0X0a:+c:D\n", true},
+      {"digits then a word", "K=12 word: 3:4\t:5 x:D\n", true},
+      {"bytes next to the digits", "K=@F:`f:Gg:/9:D\n", true},
+      {"control bytes in a number", "K=\x10\x11:\x19:3:4:D\n", true},
+      {"first number begins with a letter beyond F", "K=G1:2:3:4:D\n", true},
+      {"first number begins with a space", "K= 1:2:3:4:D\n", true},
+      {"first number begins with a sign", "K=-1:2:3:4:D\n", true},
+      {"second number begins with a letter beyond F", "K=1:G2:3:4:D\n", true},
+      {"flags begin with a letter beyond F", "K=1:2:3:G4:D\n", true},
+      {"flags end in a letter beyond F", "K=1:2:3:4G:D\n", true},
+      {"first number ends in a space", "K=1 :2:3:4:D\n", true},
+      {"white-space extra", "K=1:2:3:4:D: \n", true},
+      {"'%' in the texts", "K=1:2:3:4:100% %s:%d\n", true},
+      {"numbers past the first 32 bytes", "K=12345678:12345678:12345678:12345678:D\n", true},
+      {"long key", std::string(40, 'k') + "=1:2:3:4:D\n", true},
+      {"key past the first stretch", std::string(70, 'k') + "=1:2:3:4:D\n", true},
+      {"63-byte text", Key + std::string(53, 'd') + "\n", true},
+      {"64-byte text", Key + std::string(54, 'd') + "\n", true},
+      {"65-byte text", Key + std::string(55, 'd') + "\n", true},
+      {"extra across the first stretch",
+       Key + std::string(40, 'd') + ":" + std::string(40, 'e') + "\n", true},
+      {"fifth colon past the first stretch", Key + std::string(60, 'd') + ":e\n", true},
+      {"sixth colon past the first stretch",
+       Key + std::string(50, 'd') + ":" + std::string(20, 'e') + ":seven\n", true},
+      {"numbers past the first stretch", std::string(60, 'k') + "=1:2:3:4:D\n", true},
+      {"2046-byte text", Key + std::string(2036, 'd') + "\n", true},
+      {"2045-byte text with extra",
+       Key + std::string(1000, 'd') + ":" + std::string(1034, 'e') + "\n", true},
+      {"blank line", "\n", true},
+      {"comment", "#K=1:2:3:4:D\n", true},
+      {"comment of a header", "#[other:x]\n", true},
+      {"no '='", "K:1:2:3:4:D\n", true},
+      {"four fields", "K=1:2:3:4\n", true},
+      {"key only", "K=\n", true},
+      {"one field", "K=1\n", true},
+      {"long line without '='", std::string(100, 'x') + "\n", true},
+      // Rare shapes that ParseEntry may be left to read.
+      {"line end after a colon", "K=1:2:3:4:Desc:\n", false},
+      {"two colons at the end", "K=1:2:3:4:Desc::\n", false},
+      {"empty field", "K=4E0E:05::1:Note:Tip\n", false},
+      {"colons right after '='", "K=::1:2:3:4:D\n", false},
+      {"leading '='", "==K=1:2:3:4:D\n", false},
+      {"description of a line feed", "K=1:2:3:4:\n", false},
+      {"an empty field leaves four", "K=1::2:3:D\n", false},
+      {"only '='", "===\n", false},
+      {"empty seventh field", "K=1:2:3:4:D:E::\n", false},
+      {"long line, empty field", Key + ":" + std::string(80, 'd') + "\n", false},
+  };
+  const std::string Next = "Next=9:9:9:9:next line\n";
+  for (const Row &R : Rows) {
+    for (bool CrLf : {false, true}) {
+      std::string Line = R.Line;
+      if (CrLf)
+        Line.insert(Line.size() - 1, "\r");
+      for (const std::string &Raw : {Line, Line + Next}) {
+        for (const CheatRecord &Start : StartRecords()) {
+          SCOPED_TRACE(std::string(R.Name) + (CrLf ? ", CR LF" : ", LF") +
+                       (Raw.size() > Line.size() ? ", another line after it" : "") +
+                       (Start.Name[0] ? ", after an entry" : ", first"));
+          PlainResult Want = ParseFirstPiece(Raw, Start);
+          PlainResult Got = ParsePlain(Raw, Start);
+          if (Got.Taken == NotPlainEntry) {
+            EXPECT_FALSE(R.InPlace) << "left to ParseEntry";
+            ExpectSameRecord(Got.Record, Start);
+            continue;
+          }
+          EXPECT_EQ(Got.Taken, Want.Taken);
+          EXPECT_EQ(Got.Used, Line.size());
+          EXPECT_EQ(Got.Used, Want.Used);
+          ExpectSameRecord(Got.Record, Want.Record);
+        }
+      }
+    }
+  }
+}
+
+TEST(ParsePlainEntry, LeavesEveryOtherLineToThePieceReader) {
+  struct Row {
+    const char *Name;
+    std::string Raw;
+  };
+  const std::string Key = "K=1:2:3:4:";
+  const Row Rows[] = {
+      {"section header", "[game1:x]\n"},
+      {"section header, CR LF", "[game1:x]\r\nK=1:2:3:4:D\n"},
+      {"CR inside", "K=1:2:3:4:a\rb\n"},
+      {"CR CR LF", "K=1:2:3:4:D\r\r\n"},
+      {"CR not followed by LF", "K=1:2:3:4:D\rx\n"},
+      {"NUL inside", std::string("K=1:2:3:4:D\0x\n", 15)},
+      {"Ctrl-Z inside", "K=1:2:3:4:D\x1A\n"},
+      {"Ctrl-Z first", "\x1A\n"},
+      {"no line end", "K=1:2:3:4:D"},
+      {"CR as the last byte", "K=1:2:3:4:D\r"},
+      {"nothing", ""},
+      {"2047-byte text", Key + std::string(2037, 'd') + "\n"},
+      {"2046-byte text, CR CR LF", Key + std::string(2036, 'd') + "\r\r\n"},
+      {"longer than a piece", Key + std::string(3000, 'd') + "\n"},
+      {"long line, CR inside", Key + std::string(100, 'd') + "\r" + std::string(10, 'e') + "\n"},
+      {"long line, no line end", Key + std::string(100, 'd')},
+  };
+  for (const Row &R : Rows) {
+    for (const CheatRecord &Start : StartRecords()) {
+      SCOPED_TRACE(R.Name);
+      PlainResult Got = ParsePlain(R.Raw, Start);
+      EXPECT_EQ(Got.Taken, NotPlainEntry);
+      EXPECT_EQ(Got.Used, 12345u) << "nothing consumed";
+      ExpectSameRecord(Got.Record, Start);
+    }
+  }
 }
 
 TEST(ReadHex, ReadsLikeFormattedInput) {

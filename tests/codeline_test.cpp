@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -22,7 +23,9 @@ CheatRecord MakeRecord(std::uint32_t Address, std::uint32_t Value, std::uint32_t
   Record.AltValue = AltValue;
   Record.Flags = Flags;
   std::memcpy(Record.Name, Name.c_str(), Name.size() + 1);
+  Record.NameLength = Name.size();
   std::memcpy(Record.Extra, Extra.c_str(), Extra.size() + 1);
+  Record.ExtraLength = Extra.size();
   return Record;
 }
 
@@ -213,6 +216,101 @@ TEST(AddCheat, ReportsAFullDevice) {
   CheatRecord Record = MakeRecord(0x10, 0x1234, 0, 0x03, Name, Name);
   for (int I = 0; I < 100 && !Output->Failed; I++)
     EXPECT_EQ(AddCheat(Output.get(), "game1", Record), 4);
+  EXPECT_TRUE(Output->Failed);
+  EXPECT_EQ(CloseDosOutput(Output.get()), -1);
+}
+
+// Records of every kind that the parsers give: every flag combination and
+// byte count, texts around the lengths that are copied at once, units and
+// addresses at their edges.
+std::vector<CheatRecord> RecordsOfEveryKind() {
+  std::vector<CheatRecord> Records;
+  const std::uint32_t FlagSets[] = {0x00, 0x04, 0x08, 0x0C, 0x10, 0x14, 0x18, 0x1C, 0xFFFFFFE0};
+  const std::uint32_t Values[] = {0, 0xA1B2C3D4};
+  for (std::uint32_t Flags : FlagSets)
+    for (std::uint32_t Count = 0; Count < 4; Count++)
+      for (std::uint32_t Value : Values)
+        Records.push_back(MakeRecord(0x1F00, Value, 0x7F80, Flags | Count, "Max money", ""));
+  const std::size_t Lengths[] = {0,  1,  2,  31, 32, 33, 47,  48,  49,
+                                 53, 54, 55, 63, 64, 65, 100, 2047};
+  for (std::size_t Name : Lengths)
+    for (std::size_t Extra : {std::size_t{0}, std::size_t{1}, std::size_t{33}, std::size_t{64}})
+      for (std::uint32_t Count : {0u, 1u, 3u})
+        Records.push_back(
+            MakeRecord(0x10, 0x1234, 0, Count, std::string(Name, 'n'), std::string(Extra, 'e')));
+  for (std::size_t Extra : Lengths)
+    Records.push_back(MakeRecord(0x10, 0x1234, 0, 0x01, "D", std::string(Extra, 'e')));
+  const std::uint32_t Addresses[] = {0,          0xF,        0x10,      0xFF,      0xFFF,
+                                     0xFFFF,     0xFFFFF,    0xFFFFFF,  0xFFFFFFF, 0x10000000,
+                                     0xFFFFFFFD, 0xFFFFFFFE, 0xFFFFFFFF};
+  for (std::uint32_t Address : Addresses)
+    Records.push_back(MakeRecord(Address, 0x01020304, 0, 0x03, "A", "x"));
+  const std::int32_t Units[] = {0, -5, 0, INT32_MIN, INT32_MAX, 1, 1, 0};
+  for (std::int32_t Unit : Units)
+    Records.push_back(MakeRecord(0x10, 0x12, 0, 0x01, "D", "", Unit));
+  Records.push_back(MakeRecord(0x10, 0x12, 0, 0x00, "100% %s %d %n", "%x%%"));
+  Records.push_back(MakeRecord(0x10, 0x12, 0, 0x01, "a\rb:c", "\x1A\xFF\t"));
+  return Records;
+}
+
+// AddCheatLines must write, record after record, exactly what AddCheat
+// writes, and count the same lines.
+void ExpectSameAsAddCheat(const char *GameName, const std::vector<CheatRecord> &Records) {
+  MemoryOutput Plain, Fast;
+  DosOutput *PlainOutput = OpenMemoryOutput(&Plain);
+  DosOutput *FastOutput = OpenMemoryOutput(&Fast);
+  CodeLineHead Head;
+  PrepareCodeLineHead(&Head, GameName);
+  for (std::size_t I = 0; I < Records.size(); I++) {
+    int Want = AddCheat(PlainOutput, GameName, Records[I]);
+    ASSERT_EQ(AddCheatLines(FastOutput, &Head, Records[I]), Want) << "record " << I;
+  }
+  std::string Want = CloseMemoryOutput(&Plain);
+  std::string Got = CloseMemoryOutput(&Fast);
+  EXPECT_EQ(Got.size(), Want.size());
+  EXPECT_TRUE(Got == Want);
+  if (Got != Want) {
+    std::size_t At = 0;
+    while (At < Got.size() && At < Want.size() && Got[At] == Want[At])
+      At++;
+    std::size_t From = At > 40 ? At - 40 : 0;
+    ADD_FAILURE() << "first difference at byte " << At << ":\n got  "
+                  << ::testing::PrintToString(Got.substr(From, 100)) << "\n want "
+                  << ::testing::PrintToString(Want.substr(From, 100));
+  }
+}
+
+TEST(AddCheatLines, WritesWhatAddCheatWrites) {
+  const std::string Longest(MaxCheatText, 'g');
+  const std::string TooLong(MaxCheatText + 1, 'g');
+  const char *Games[] = {"game1", "g",   "longname",      "g\xE9",
+                         "g\nh",  "a:b", Longest.c_str(), TooLong.c_str()};
+  for (const char *Game : Games) {
+    SCOPED_TRACE(std::string("game of ") + std::to_string(std::strlen(Game)) + " bytes");
+    ExpectSameAsAddCheat(Game, RecordsOfEveryKind());
+  }
+}
+
+TEST(AddCheatLines, LinesCrossTheOutputBuffer) {
+  // Enough cheats that the buffer is emptied many times, at every offset.
+  std::vector<CheatRecord> Records;
+  std::vector<CheatRecord> Kinds = RecordsOfEveryKind();
+  for (std::size_t Bytes = 0; Bytes < 3 * DosOutputBlock; Bytes += 200)
+    Records.push_back(Kinds[Records.size() % Kinds.size()]);
+  ExpectSameAsAddCheat("game1", Records);
+}
+
+TEST(AddCheatLines, ReportsAFullDevice) {
+  std::FILE *File = std::fopen("/dev/full", "w");
+  ASSERT_NE(File, nullptr);
+  auto Output = std::make_unique<DosOutput>();
+  AttachDosOutput(Output.get(), File);
+  CodeLineHead Head;
+  PrepareCodeLineHead(&Head, "game1");
+  std::string Name(MaxCheatText, 'n');
+  CheatRecord Record = MakeRecord(0x10, 0x1234, 0, 0x03, Name, Name);
+  for (int I = 0; I < 100 && !Output->Failed; I++)
+    EXPECT_EQ(AddCheatLines(Output.get(), &Head, Record), 4);
   EXPECT_TRUE(Output->Failed);
   EXPECT_EQ(CloseDosOutput(Output.get()), -1);
 }

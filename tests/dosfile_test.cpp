@@ -315,6 +315,26 @@ TEST(ReadDosPiece, ReadErrorEndsTheInputAndIsReported) {
   CloseDosInput(Input.get());
 }
 
+TEST(PeekDosInput, GivesTheBytesReadAndNotConsumed) {
+  const std::string Raw = "a\r\nbc\nd";
+  auto Input = OpenMemoryInput(Raw);
+  std::size_t Length = 99;
+  PeekDosInput(Input.get(), &Length);
+  EXPECT_EQ(Length, 0u) << "nothing is read before the first piece";
+  ASSERT_EQ(ReadDosPiece(Input.get()), 2u);
+  const char *Bytes = PeekDosInput(Input.get(), &Length);
+  EXPECT_EQ(std::string(Bytes, Length), "bc\nd");
+  ConsumeDosInput(Input.get(), 3);
+  Bytes = PeekDosInput(Input.get(), &Length);
+  EXPECT_EQ(std::string(Bytes, Length), "d");
+  ASSERT_EQ(ReadDosPiece(Input.get()), 1u);
+  EXPECT_EQ(Input->Piece[0], 'd');
+  EXPECT_EQ(ReadDosPiece(Input.get()), 0u);
+  PeekDosInput(Input.get(), &Length);
+  EXPECT_EQ(Length, 0u) << "nothing once the input has ended";
+  CloseDosInput(Input.get());
+}
+
 TEST(OpenDosInput, RefusesMissingFilesAndDirectories) {
   auto Input = std::make_unique<DosInput>();
   EXPECT_EQ(OpenDosInput(Input.get(), "/nonexistent/cheats.txt"), -1);
@@ -355,6 +375,25 @@ TEST(ReadDosHeader, GivesTheHeadersThatPlainReadingGives) {
       {"CR at a block edge before '['", Repeat('a', Block - 2) + "\n\r" + Header},
       {"'[' split off a long line at a block edge",
        RepeatText(Repeat('a', 2046) + "\n", Block / 2047) + Repeat('b', 2047 * 3) + Header},
+      {"skipped 3,000-byte lines", RepeatText(Repeat('y', 2998) + "\r\n", 200) + Header},
+      {"skipped 3,000-byte lines with '[' at piece starts",
+       RepeatText(Repeat('y', 2047) + "[g:x]" + Repeat('y', 946) + "\r\n", 200)},
+      {"skipped lines of 2046 bytes and CR LF",
+       RepeatText(Repeat('y', 2046) + "\r\n", 200) + Header},
+      {"skipped lines of 2047 bytes and CR LF",
+       RepeatText(Repeat('y', 2047) + "\r\n", 200) + Header},
+      {"long lines with a CR in their first piece",
+       RepeatText(Repeat('y', 1000) + "\r" + Repeat('y', 2000) + "\n", 200) + Header},
+      {"long lines with CR CR in them",
+       RepeatText(Repeat('y', 2040) + "\r\r" + Repeat('y', 20) + "\n", 200) + Header},
+      {"no line feed over several blocks", Repeat('z', 3 * Block + 5)},
+      {"no line feed, '[' at every other piece start",
+       RepeatText("[" + Repeat('z', 2046) + Repeat('z', 2047), 200)},
+      {"no line feed, '[' a byte off the piece starts", RepeatText("z[" + Repeat('z', 2045), 400)},
+      {"no line feed, then a header", Repeat('z', 2 * Block + 77) + "\n" + Header},
+      {"no line feed, CRs in it", RepeatText("\rz" + Repeat('z', 700), 1200) + "\n" + Header},
+      {"no line feed, '[' after a CR at a piece start",
+       Repeat('z', 2047) + "\r[g:x]" + Repeat('z', 99)},
       {"many sections over several blocks",
        RepeatText("[other:O]\r\nK=1:2:3:0:text\r\n" + Repeat('z', 3000) + "\r\n" + Header +
                       "K=4E0E:05:00:0:Infinite lives\r\n",

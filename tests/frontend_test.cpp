@@ -4,10 +4,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cheatlist.h"
+#include "codeline.h"
 #include "testsupport.h"
 
 namespace {
@@ -187,6 +190,120 @@ TEST(ConvertCheats, ReportsAReadError) {
   EXPECT_EQ(Count, 0);
   CloseDosInput(Input.get());
   EXPECT_EQ(CloseMemoryOutput(&Memory), "");
+}
+
+// The reference conversion: every piece read plainly, given to ParseLine,
+// and every entry taken written by AddCheat, line by line.
+ConvertResult ConvertPieceByPiece(const std::string &Raw, const char *GameName) {
+  Cheat = CheatRecord{};
+  auto Input = OpenMemoryInput(Raw);
+  MemoryOutput Memory;
+  DosOutput *Output = OpenMemoryOutput(&Memory);
+  ConvertResult Result{ConvertDone, 0, ""};
+  while (ReadDosPiece(Input.get()) > 0)
+    if (ParseLine(Input->Piece, GameName))
+      Result.Count += AddCheat(Output, GameName, Cheat);
+  if (Result.Count > 0)
+    WriteDosText(Output, "\n", 1);
+  CloseDosInput(Input.get());
+  Result.Output = CloseMemoryOutput(&Memory);
+  return Result;
+}
+
+// Entries of many shapes, each on its own line, with other lines between.
+std::string MixedSection(const std::string &Header) {
+  const char *Lines[] = {
+      "Lives=4E0E:05:00:0:Infinite lives",
+      "Score=4E80:12AB:00:1:Big score:Use at start",
+      "Dots=4e09:ab:cd:1F:Watch dots:Extra:Seventh",
+      "K=FFFFFFFF:A1B2C3D4:7F:3:Four bytes",
+      "K=0:0:7F80:5:Alt value",
+      "K=10:FFFF:FFFF:1D:Zeroes",
+      "K=0x1F00:-1:+c:0X03:Signs and prefixes",
+      "K=123456789:1:2:3:Nine digits",
+      "K=1::2:3:4:Empty field",
+      "K=1:2:3:4:Name:",
+      "K=1:2:3:4:",
+      "==K=1:2:3:4:Leading equals",
+      "K=1:2:3:4:tab\there:x\x01y",
+      "K=1:2:3:4:caf\xC3\xA9",
+      "K=1:2:3:4:CR\rinside",
+      "No equals at all",
+      "K=1:2:3",
+      "# a comment",
+      "",
+      " K=5:6:7:8:Space first",
+  };
+  std::string Text = Header;
+  for (const char *Line : Lines)
+    Text += std::string(Line) + "\n";
+  Text += "K=1:2:3:4:" + Repeat('d', 54) + ":" + Repeat('e', 70) + "\n";
+  Text += "K=1:2:3:4:" + Repeat('d', 2036) + "\n";
+  Text += "K=1:2:3:4:" + Repeat('d', 2037) + "\n";
+  Text += "K=1:2:3:4:" + Repeat('d', 3000) + ":x\n";
+  return Text;
+}
+
+TEST(ConvertCheats, WritesWhatThePieceByPieceLoopWrites) {
+  const std::size_t Block = DosInputBlock;
+  const std::string Mine = MixedSection("[game1:Mine]\n");
+  const std::string Other = MixedSection("[other:Other]\n");
+  struct Row {
+    const char *Name;
+    std::string Raw;
+    const char *Game;
+  };
+  std::vector<Row> Rows = {
+      {"whole-run example", ExampleListLf, "game1"},
+      {"whole-run example, CR LF", WholeRunInput, "game1"},
+      {"entries of many shapes", Mine + Other + Mine, "game1"},
+      {"entries of many shapes, CR LF", ToDos(Mine + Other + Mine), "game1"},
+      {"over several blocks", RepeatText(Mine + Other, 60), "game1"},
+      {"over several blocks, CR LF", ToDos(RepeatText(Mine + Other, 60)), "game1"},
+      {"header without a colon as the game", "[game1]\nK=1:2:3:4:D\n[game1]\r\nK=5:6:7:8:E\r\n",
+       "game1]\n"},
+      {"Ctrl-Z ends a section", Mine + "K=1:2:3:4:D\x1A" + Mine, "game1"},
+      {"CR before Ctrl-Z makes it data", Mine + "K=1:2:3:4:D\r\x1A" + "x\n" + Mine, "game1"},
+      {"NUL in a line", Mine + std::string("K=1:2:3:4:D\0x\n", 15) + Mine, "game1"},
+      {"last line without a line end", Mine + "K=1:2:3:4:Last", "game1"},
+      {"last line ends in CR", Mine + "K=1:2:3:4:Last\r", "game1"},
+  };
+  // Every line of a section, one after the other, placed across the end of
+  // the read-ahead block.
+  std::string Section = ToDos(Mine);
+  const std::size_t Shifts[] = {0, 1, 2, 3, 17, 63, 64, 65, 2047, 2048, 4094};
+  for (std::size_t Shift : Shifts) {
+    std::string Filler = "[game1:x]\r\n";
+    while (Filler.size() + Shift + 40 < Block)
+      Filler += "# filler " + Repeat('f', 20) + "\r\n";
+    Filler += Repeat('#', Block - Shift - Filler.size() - 2) + "\r\n";
+    Rows.push_back({"a section across the block's end", Filler + Section + Section, "game1"});
+  }
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(std::string(R.Name) + ", " + std::to_string(R.Raw.size()) + " bytes");
+    ConvertResult Want = ConvertPieceByPiece(R.Raw, R.Game);
+    ConvertResult Got = ConvertInMemory(R.Raw, R.Game);
+    EXPECT_EQ(Got.Status, ConvertDone);
+    EXPECT_EQ(Got.Count, Want.Count);
+    EXPECT_GT(Want.Count, 0);
+    EXPECT_EQ(Got.Output.size(), Want.Output.size());
+    EXPECT_TRUE(Got.Output == Want.Output);
+  }
+}
+
+TEST(ConvertCheats, TakesNothingFromPastTheBytesRead) {
+  // Whatever the read-ahead block holds past the input, line feeds here,
+  // is not part of it: the last line has no line end.
+  const std::string Raw = "[game1:x]\nK=1:2:3:4:First\nK=5:6:7:8:Last";
+  Cheat = CheatRecord{};
+  auto Input = OpenMemoryInput(Raw);
+  std::memset(Input->Raw, '\n', sizeof Input->Raw);
+  MemoryOutput Memory;
+  std::int64_t Count = 0;
+  EXPECT_EQ(ConvertCheats(Input.get(), OpenMemoryOutput(&Memory), "game1", &Count), ConvertDone);
+  CloseDosInput(Input.get());
+  EXPECT_EQ(Count, 2);
+  EXPECT_EQ(CloseMemoryOutput(&Memory), "game1:0:1:02:020:First\r\ngame1:0:5:06:001:Last\r\n\r\n");
 }
 
 } // namespace
