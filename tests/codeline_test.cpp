@@ -208,7 +208,7 @@ TEST(AddCheat, WritesTheLongestTexts) {
 }
 
 TEST(AddCheat, ReportsAFullDevice) {
-  std::FILE *File = std::fopen("/dev/full", "w");
+  std::FILE *File = OpenUnwritableStream();
   ASSERT_NE(File, nullptr);
   auto Output = std::make_unique<DosOutput>();
   AttachDosOutput(Output.get(), File);
@@ -301,7 +301,7 @@ TEST(AddCheatLines, LinesCrossTheOutputBuffer) {
 }
 
 TEST(AddCheatLines, ReportsAFullDevice) {
-  std::FILE *File = std::fopen("/dev/full", "w");
+  std::FILE *File = OpenUnwritableStream();
   ASSERT_NE(File, nullptr);
   auto Output = std::make_unique<DosOutput>();
   AttachDosOutput(Output.get(), File);

@@ -168,7 +168,7 @@ TEST(ConvertCheats, ReportsAFullDevice) {
   Cheat = CheatRecord{};
   auto Input = OpenMemoryInput(Raw);
   auto Output = std::make_unique<DosOutput>();
-  std::FILE *File = std::fopen("/dev/full", "w");
+  std::FILE *File = OpenUnwritableStream();
   ASSERT_NE(File, nullptr);
   AttachDosOutput(Output.get(), File);
   std::int64_t Count = 0;
@@ -180,7 +180,7 @@ TEST(ConvertCheats, ReportsAFullDevice) {
 TEST(ConvertCheats, ReportsAReadError) {
   Cheat = CheatRecord{};
   auto Input = std::make_unique<DosInput>();
-  std::FILE *File = std::fopen("/proc/self/mem", "rb");
+  std::FILE *File = OpenUnreadableStream();
   ASSERT_NE(File, nullptr);
   AttachDosInput(Input.get(), File);
   MemoryOutput Memory;
