@@ -667,7 +667,8 @@ TEST_F(DosOutputFile, KeepsTheFileItOpenedWhenTheNameMovesOn) {
   // put in the old one's place is left alone.
   std::filesystem::path Path = Dir / "out.txt";
   ASSERT_TRUE(WriteFile(Path, "old\r\n"));
-  ASSERT_EQ(OpenDosOutput(Output.get(), Path.string().c_str()), 0);
+  const std::string Name = Path.string(); // the output keeps the name
+  ASSERT_EQ(OpenDosOutput(Output.get(), Name.c_str()), 0);
   EXPECT_EQ(WriteDosText(Output.get(), "new\n", 4), 0);
   EXPECT_EQ(CloseDosOutput(Output.get()), 0);
   std::filesystem::rename(Path, Dir / "moved.txt");
@@ -680,7 +681,8 @@ TEST_F(DosOutputFile, KeepsTheFileItOpenedWhenTheNameMovesOn) {
 
 TEST_F(DosOutputFile, RemovesACreatedFileOnlyWhileTheNameLeadsToIt) {
   std::filesystem::path Path = Dir / "new.txt";
-  ASSERT_EQ(OpenDosOutput(Output.get(), Path.string().c_str()), 0);
+  const std::string Name = Path.string(); // the output keeps the name
+  ASSERT_EQ(OpenDosOutput(Output.get(), Name.c_str()), 0);
   EXPECT_EQ(WriteDosText(Output.get(), "new\n", 4), 0);
   EXPECT_EQ(CloseDosOutput(Output.get()), 0);
   std::filesystem::rename(Path, Dir / "moved.txt");
