@@ -66,7 +66,7 @@ static GameMatch PrepareGameMatch(const char *GameName) {
   if (Length < GameMatch::Short) {
     char Name[GameMatch::Short] = {};
     char Keep[GameMatch::Short] = {};
-    std::memcpy(Name, GameName, Length);
+    std::memcpy(Name, GameName, Length + 1);
     std::memset(Keep, 0xFF, Length + 1);
     std::memcpy(Match.Name, Name, sizeof Name);
     std::memcpy(Match.Keep, Keep, sizeof Keep);
