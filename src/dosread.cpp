@@ -31,9 +31,51 @@ std::size_t FindEither(const char *Text, std::size_t Length, char A, char B) {
   for (; At + 16 <= Length; At += 16)
     if (unsigned Found = static_cast<unsigned>(_mm_movemask_epi8(Matches(At))); Found != 0)
       return At + static_cast<std::size_t>(std::countr_zero(Found));
+  // The last few bytes as the end of one more word, the bytes already
+  // searched masked off.
+  if (At < Length && Length >= 16) {
+    unsigned Found =
+        static_cast<unsigned>(_mm_movemask_epi8(Matches(Length - 16))) >> (16 - (Length - At));
+    return Found != 0 ? At + static_cast<std::size_t>(std::countr_zero(Found)) : Length;
+  }
 #endif
   for (; At < Length; At++)
     if (Text[At] == A || Text[At] == B)
+      return At;
+  return Length;
+}
+
+// The offset of the first byte of Text[0, Length) that may be a '[' or a
+// Ctrl-Z, or Length. Where SSE2 searches, one test finds both, and ESC and
+// 'Z' with them (all four are 0x5B once 0x41 is set in them): the caller
+// looks at the byte.
+std::size_t FindBracketOrEnd(const char *Text, std::size_t Length) {
+  static_assert(('[' | 0x41) == '[' && (DosEndOfFile | 0x41) == '[', "one test finds both");
+  std::size_t At = 0;
+#if defined(__SSE2__)
+  const __m128i Set = _mm_set1_epi8(0x41);
+  const __m128i Want = _mm_set1_epi8('[');
+  auto Matches = [&](std::size_t From) {
+    __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Text + From));
+    return _mm_cmpeq_epi8(_mm_or_si128(Bytes, Set), Want);
+  };
+  for (; At + 64 <= Length; At += 64) {
+    __m128i Any = _mm_or_si128(_mm_or_si128(Matches(At), Matches(At + 16)),
+                               _mm_or_si128(Matches(At + 32), Matches(At + 48)));
+    if (_mm_movemask_epi8(Any) != 0)
+      break;
+  }
+  for (; At + 16 <= Length; At += 16)
+    if (unsigned Found = static_cast<unsigned>(_mm_movemask_epi8(Matches(At))); Found != 0)
+      return At + static_cast<std::size_t>(std::countr_zero(Found));
+  if (At < Length && Length >= 16) {
+    unsigned Found =
+        static_cast<unsigned>(_mm_movemask_epi8(Matches(Length - 16))) >> (16 - (Length - At));
+    return Found != 0 ? At + static_cast<std::size_t>(std::countr_zero(Found)) : Length;
+  }
+#endif
+  for (; At < Length; At++)
+    if (Text[At] == '[' || Text[At] == DosEndOfFile)
       return At;
   return Length;
 }
@@ -51,6 +93,14 @@ std::size_t FindLastEither(const char *Text, std::size_t Length, char A, char B)
     __m128i Match = _mm_or_si128(_mm_cmpeq_epi8(Bytes, WantA), _mm_cmpeq_epi8(Bytes, WantB));
     if (unsigned Found = static_cast<unsigned>(_mm_movemask_epi8(Match)); Found != 0)
       return At - 16 + static_cast<std::size_t>(std::bit_width(Found)) - 1;
+  }
+  // The first few bytes as the start of one more word, the bytes already
+  // searched masked off.
+  if (At > 0 && Length >= 16) {
+    __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Text));
+    __m128i Match = _mm_or_si128(_mm_cmpeq_epi8(Bytes, WantA), _mm_cmpeq_epi8(Bytes, WantB));
+    unsigned Found = static_cast<unsigned>(_mm_movemask_epi8(Match)) & ((1u << At) - 1);
+    return Found != 0 ? static_cast<std::size_t>(std::bit_width(Found)) - 1 : NotFound;
   }
 #endif
   while (At > 0)
@@ -108,8 +158,11 @@ std::size_t TakePiece(const char *Raw, std::size_t Length, char *Piece, std::siz
 std::size_t FindSkipTarget(const char *Raw, std::size_t At, std::size_t End, std::size_t *Mark) {
   std::size_t Next = *Mark;
   for (;; Next++) {
-    if (Next < End && Raw[Next] != '[' && Raw[Next] != DosEndOfFile)
-      Next += FindEither(Raw + Next, End - Next, '[', DosEndOfFile);
+    while (Next < End && Raw[Next] != '[' && Raw[Next] != DosEndOfFile) {
+      Next += FindBracketOrEnd(Raw + Next, End - Next);
+      if (Next < End && Raw[Next] != '[' && Raw[Next] != DosEndOfFile)
+        Next++;
+    }
     if (Next >= End) {
       *Mark = End;
       return End;

@@ -267,6 +267,15 @@ TEST(ConvertCheats, WritesWhatThePieceByPieceLoopWrites) {
       {"NUL in a line", Mine + std::string("K=1:2:3:4:D\0x\n", 15) + Mine, "game1"},
       {"last line without a line end", Mine + "K=1:2:3:4:Last", "game1"},
       {"last line ends in CR", Mine + "K=1:2:3:4:Last\r", "game1"},
+      {"a longer section's name before the game's",
+       "[game1longer:x]\nK=1:2:3:4:A\n[game1:x]\nK=1:2:3:4:B\n[game:x]\nK=1:2:3:4:C\n", "game1"},
+      {"a game name of 15 bytes",
+       "[abcdefghijklmnop:x]\nK=1:2:3:4:A\n[abcdefghijklmno:x]\nK=1:2:3:4:B\n", "abcdefghijklmno"},
+      {"a game name of 16 bytes",
+       "[abcdefghijklmno:x]\nK=1:2:3:4:A\n[abcdefghijklmnop:x]\nK=1:2:3:4:B\n", "abcdefghijklmnop"},
+      {"a game name of 17 bytes",
+       "[abcdefghijklmnop:x]\nK=1:2:3:4:A\n[abcdefghijklmnopq:x]\nK=1:2:3:4:B\n",
+       "abcdefghijklmnopq"},
   };
   // Every line of a section, one after the other, placed across the end of
   // the read-ahead block.
