@@ -11,74 +11,66 @@
 
 namespace {
 
-// The offset of the first byte of Text[0, Length) that is A or B, or Length.
-std::size_t FindEither(const char *Text, std::size_t Length, char A, char B) {
+// The offset of the first byte of Text[0, Length) that Search wants, or
+// Length. Search::Wants(C) tells for one byte; where SSE2 is there,
+// Search::Marks(Bytes) marks the wanted ones of 16 bytes at a time (it may
+// mark more: the caller looks at the byte found).
+template <typename Search> std::size_t FindFirst(const char *Text, std::size_t Length) {
   std::size_t At = 0;
 #if defined(__SSE2__)
-  const __m128i WantA = _mm_set1_epi8(A);
-  const __m128i WantB = _mm_set1_epi8(B);
-  auto Matches = [&](std::size_t From) {
-    __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Text + From));
-    return _mm_or_si128(_mm_cmpeq_epi8(Bytes, WantA), _mm_cmpeq_epi8(Bytes, WantB));
+  auto Marks = [&](std::size_t From) {
+    return Search::Marks(_mm_loadu_si128(reinterpret_cast<const __m128i *>(Text + From)));
   };
   // Four vectors a round: the search runs over whole blocks.
   for (; At + 64 <= Length; At += 64) {
-    __m128i Any = _mm_or_si128(_mm_or_si128(Matches(At), Matches(At + 16)),
-                               _mm_or_si128(Matches(At + 32), Matches(At + 48)));
+    __m128i Any = _mm_or_si128(_mm_or_si128(Marks(At), Marks(At + 16)),
+                               _mm_or_si128(Marks(At + 32), Marks(At + 48)));
     if (_mm_movemask_epi8(Any) != 0)
       break;
   }
   for (; At + 16 <= Length; At += 16)
-    if (unsigned Found = static_cast<unsigned>(_mm_movemask_epi8(Matches(At))); Found != 0)
+    if (unsigned Found = static_cast<unsigned>(_mm_movemask_epi8(Marks(At))); Found != 0)
       return At + static_cast<std::size_t>(std::countr_zero(Found));
   // The last few bytes as the end of one more word, the bytes already
   // searched masked off.
   if (At < Length && Length >= 16) {
     unsigned Found =
-        static_cast<unsigned>(_mm_movemask_epi8(Matches(Length - 16))) >> (16 - (Length - At));
+        static_cast<unsigned>(_mm_movemask_epi8(Marks(Length - 16))) >> (16 - (Length - At));
     return Found != 0 ? At + static_cast<std::size_t>(std::countr_zero(Found)) : Length;
   }
 #endif
   for (; At < Length; At++)
-    if (Text[At] == A || Text[At] == B)
+    if (Search::Wants(Text[At]))
       return At;
   return Length;
 }
 
-// The offset of the first byte of Text[0, Length) that may be a '[' or a
-// Ctrl-Z, or Length. Where SSE2 searches, one test finds both, and ESC and
-// 'Z' with them (all four are 0x5B once 0x41 is set in them): the caller
-// looks at the byte.
-std::size_t FindBracketOrEnd(const char *Text, std::size_t Length) {
-  static_assert(('[' | 0x41) == '[' && (DosEndOfFile | 0x41) == '[', "one test finds both");
-  std::size_t At = 0;
-#if defined(__SSE2__)
-  const __m128i Set = _mm_set1_epi8(0x41);
-  const __m128i Want = _mm_set1_epi8('[');
-  auto Matches = [&](std::size_t From) {
-    __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Text + From));
-    return _mm_cmpeq_epi8(_mm_or_si128(Bytes, Set), Want);
-  };
-  for (; At + 64 <= Length; At += 64) {
-    __m128i Any = _mm_or_si128(_mm_or_si128(Matches(At), Matches(At + 16)),
-                               _mm_or_si128(Matches(At + 32), Matches(At + 48)));
-    if (_mm_movemask_epi8(Any) != 0)
-      break;
+// A carriage return or a Ctrl-Z: where the whole-line copy of a piece stops.
+struct CarriageReturnOrEnd {
+  static bool Wants(char C) {
+    return C == DosCarriageReturn || C == DosEndOfFile;
   }
-  for (; At + 16 <= Length; At += 16)
-    if (unsigned Found = static_cast<unsigned>(_mm_movemask_epi8(Matches(At))); Found != 0)
-      return At + static_cast<std::size_t>(std::countr_zero(Found));
-  if (At < Length && Length >= 16) {
-    unsigned Found =
-        static_cast<unsigned>(_mm_movemask_epi8(Matches(Length - 16))) >> (16 - (Length - At));
-    return Found != 0 ? At + static_cast<std::size_t>(std::countr_zero(Found)) : Length;
+#if defined(__SSE2__)
+  static __m128i Marks(__m128i Bytes) {
+    return _mm_or_si128(_mm_cmpeq_epi8(Bytes, _mm_set1_epi8(DosCarriageReturn)),
+                        _mm_cmpeq_epi8(Bytes, _mm_set1_epi8(DosEndOfFile)));
   }
 #endif
-  for (; At < Length; At++)
-    if (Text[At] == '[' || Text[At] == DosEndOfFile)
-      return At;
-  return Length;
-}
+};
+
+// A '[' or a Ctrl-Z. With SSE2 one test finds both, and ESC and 'Z' with
+// them (all four are 0x5B once 0x41 is set in them).
+struct BracketOrEnd {
+  static bool Wants(char C) {
+    return C == '[' || C == DosEndOfFile;
+  }
+#if defined(__SSE2__)
+  static_assert(('[' | 0x41) == '[' && (DosEndOfFile | 0x41) == '[', "one test finds both");
+  static __m128i Marks(__m128i Bytes) {
+    return _mm_cmpeq_epi8(_mm_or_si128(Bytes, _mm_set1_epi8(0x41)), _mm_set1_epi8('['));
+  }
+#endif
+};
 
 constexpr std::size_t NotFound = ~std::size_t{0};
 
@@ -116,7 +108,7 @@ std::size_t TakePiece(const char *Raw, std::size_t Length, char *Piece, std::siz
   // return of their CR LF: copy those whole.
   if (const void *Found = std::memchr(Raw, '\n', Length < MaxPiece ? Length : MaxPiece)) {
     std::size_t Text = static_cast<std::size_t>(static_cast<const char *>(Found) - Raw);
-    std::size_t Kept = FindEither(Raw, Text, DosCarriageReturn, DosEndOfFile);
+    std::size_t Kept = FindFirst<CarriageReturnOrEnd>(Raw, Text);
     if (Kept == Text || (Kept + 1 == Text && Raw[Kept] == DosCarriageReturn)) {
       std::memcpy(Piece, Raw, Kept);
       Piece[Kept] = '\n';
@@ -159,7 +151,7 @@ std::size_t FindSkipTarget(const char *Raw, std::size_t At, std::size_t End, std
   std::size_t Next = *Mark;
   for (;; Next++) {
     while (Next < End && Raw[Next] != '[' && Raw[Next] != DosEndOfFile) {
-      Next += FindBracketOrEnd(Raw + Next, End - Next);
+      Next += FindFirst<BracketOrEnd>(Raw + Next, End - Next);
       if (Next < End && Raw[Next] != '[' && Raw[Next] != DosEndOfFile)
         Next++;
     }
