@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -662,35 +663,38 @@ TEST_F(DosOutputFile, IsLockedFromOpeningToRelease) {
   EXPECT_EQ(ReadFile(Path), "old\r\n");
 }
 
-TEST_F(DosOutputFile, KeepsTheFileItOpenedWhenTheNameMovesOn) {
+TEST_F(DosOutputFile, CutsBackTheFileItHoldsNotTheName) {
   // The cut-back goes through the held file, not through the name: a file
-  // put in the old one's place is left alone.
-  std::filesystem::path Path = Dir / "out.txt";
-  ASSERT_TRUE(WriteFile(Path, "old\r\n"));
-  const std::string Name = Path.string(); // the output keeps the name
-  ASSERT_EQ(OpenDosOutput(Output.get(), Name.c_str()), 0);
-  EXPECT_EQ(WriteDosText(Output.get(), "new\n", 4), 0);
-  EXPECT_EQ(CloseDosOutput(Output.get()), 0);
-  std::filesystem::rename(Path, Dir / "moved.txt");
-  ASSERT_TRUE(WriteFile(Path, "someone else's\r\n"));
-  EXPECT_EQ(RestoreDosOutput(Output.get()), 0);
-  EXPECT_EQ(ReleaseDosOutput(Output.get()), 0);
-  EXPECT_EQ(ReadFile(Dir / "moved.txt"), "old\r\n");
-  EXPECT_EQ(ReadFile(Path), "someone else's\r\n");
-}
-
-TEST_F(DosOutputFile, RemovesACreatedFileOnlyWhileTheNameLeadsToIt) {
-  std::filesystem::path Path = Dir / "new.txt";
-  const std::string Name = Path.string(); // the output keeps the name
-  ASSERT_EQ(OpenDosOutput(Output.get(), Name.c_str()), 0);
-  EXPECT_EQ(WriteDosText(Output.get(), "new\n", 4), 0);
-  EXPECT_EQ(CloseDosOutput(Output.get()), 0);
-  std::filesystem::rename(Path, Dir / "moved.txt");
-  ASSERT_TRUE(WriteFile(Path, "someone else's\r\n"));
-  EXPECT_EQ(RestoreDosOutput(Output.get()), 0);
-  EXPECT_EQ(ReleaseDosOutput(Output.get()), 0);
-  EXPECT_EQ(ReadFile(Path), "someone else's\r\n");
-  EXPECT_EQ(ReadFile(Dir / "moved.txt"), "") << "the created file is emptied, not removed";
+  // put in the old one's place is left alone, and a created file that moved
+  // away is emptied, not removed.
+  struct Row {
+    const char *Name;
+    std::optional<std::string> Old; // none: the run creates the output
+    std::string Moved;              // what the moved file holds after
+  };
+  const Row Rows[] = {
+      {"existing output", std::string("old\r\n"), "old\r\n"},
+      {"created output", std::nullopt, ""},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Name);
+    std::filesystem::path Path = Dir / "out.txt";
+    std::filesystem::remove(Path);
+    std::filesystem::remove(Dir / "moved.txt");
+    if (R.Old) {
+      ASSERT_TRUE(WriteFile(Path, *R.Old));
+    }
+    const std::string Name = Path.string(); // the output keeps the name
+    ASSERT_EQ(OpenDosOutput(Output.get(), Name.c_str()), 0);
+    EXPECT_EQ(WriteDosText(Output.get(), "new\n", 4), 0);
+    EXPECT_EQ(CloseDosOutput(Output.get()), 0);
+    std::filesystem::rename(Path, Dir / "moved.txt");
+    ASSERT_TRUE(WriteFile(Path, "someone else's\r\n"));
+    EXPECT_EQ(RestoreDosOutput(Output.get()), 0);
+    EXPECT_EQ(ReleaseDosOutput(Output.get()), 0);
+    EXPECT_EQ(ReadFile(Dir / "moved.txt"), R.Moved);
+    EXPECT_EQ(ReadFile(Path), "someone else's\r\n");
+  }
 }
 
 } // namespace
