@@ -263,15 +263,21 @@ static void RefillDosInput(DosInput *Input) {
   }
 }
 
-std::size_t ReadDosPiece(DosInput *Input) {
+// Reads on when fewer bytes than a piece can take are left. Returns false
+// once the input has ended, a read error included.
+static bool FillDosInput(DosInput *Input) {
   if (Input->Ended)
-    return 0;
+    return false;
   if (!Input->AtEof && Input->End - Input->Start < MaxPieceRaw)
     RefillDosInput(Input);
-  if (Input->Failed) {
+  if (Input->Failed)
     Input->Ended = true;
+  return !Input->Ended;
+}
+
+std::size_t ReadDosPiece(DosInput *Input) {
+  if (!FillDosInput(Input))
     return 0;
-  }
   // A Ctrl-Z may end the input, or be data after a carriage return: the
   // piece decides.
   std::size_t Length = 0;
@@ -285,14 +291,8 @@ std::size_t ReadDosPiece(DosInput *Input) {
 
 std::size_t ReadDosHeader(DosInput *Input) {
   for (;;) {
-    if (Input->Ended)
+    if (!FillDosInput(Input))
       return 0;
-    if (!Input->AtEof && Input->End - Input->Start < MaxPieceRaw)
-      RefillDosInput(Input);
-    if (Input->Failed) {
-      Input->Ended = true;
-      return 0;
-    }
     // A Ctrl-Z may end the input, or be data after a carriage return: the
     // plain reader decides, as it does for the pieces whose end a skip
     // cannot tell. Near the end of the block, read on first.
