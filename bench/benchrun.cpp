@@ -1,7 +1,7 @@
 // benchrun OUT PROGRAM [ARGS...]: runs PROGRAM with standard output sent to
 // OUT (created or truncated) and prints its wall-clock seconds, its peak
-// resident memory in KiB and its user-mode seconds. Exits with the program's
-// status, or 127.
+// resident memory in KiB, its user-mode seconds and its kernel-mode seconds.
+// Exits with the program's status, or 127.
 #include <chrono>
 #include <cstdio>
 
@@ -34,8 +34,10 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "benchrun: %s failed\n", argv[2]);
     return WIFEXITED(Status) ? WEXITSTATUS(Status) : 127;
   }
-  double User = static_cast<double>(Usage.ru_utime.tv_sec) +
-                static_cast<double>(Usage.ru_utime.tv_usec) / 1e6;
-  std::printf("%.6f %ld %.6f\n", Elapsed.count(), Usage.ru_maxrss, User);
+  auto Seconds = [](timeval Time) {
+    return static_cast<double>(Time.tv_sec) + static_cast<double>(Time.tv_usec) / 1e6;
+  };
+  std::printf("%.6f %ld %.6f %.6f\n", Elapsed.count(), Usage.ru_maxrss, Seconds(Usage.ru_utime),
+              Seconds(Usage.ru_stime));
   return 0;
 }
