@@ -380,6 +380,18 @@ ALWAYS_INLINE void TakePlainFields(const char *Raw, std::size_t EqualsAt,
   Cheat.Unit = 0;
 }
 
+// Whether the four numbers of an entry are 1 to 8 hexadecimal digits each
+// within HexReach bytes, as nearly all are: Numbers marks the digits and
+// colons of those bytes, EqualsAt is the key's '=' and Colons the first four
+// ':' after it, the fourth below 64. Then each is read in one go.
+ALWAYS_INLINE bool HasSimpleNumbers(std::uint32_t Numbers, std::size_t EqualsAt,
+                                    const std::size_t (&Colons)[6]) {
+  std::uint64_t Span = (std::uint64_t{1} << Colons[3]) - (std::uint64_t{2} << EqualsAt);
+  std::size_t Longest = (Colons[0] - EqualsAt - 2) | (Colons[1] - Colons[0] - 2) |
+                        (Colons[2] - Colons[1] - 2) | (Colons[3] - Colons[2] - 2);
+  return (Numbers & Span) == Span && Longest < 8;
+}
+
 // The raw length of a plain line whose first stop is at End, or 0 when the
 // line is not plain: that stop must be a line feed, or the CR of a CR LF.
 std::size_t PlainLineSize(const char *Raw, std::size_t Length, std::size_t End) {
@@ -434,13 +446,7 @@ NEVER_INLINE int ParseLongPlainEntry(const char *Raw, std::size_t Length, std::s
       Colon[2] + 1 == Colon[3] || Colon[3] + 1 == NameEnd ||
       (Colon[4] < End && Colon[4] + 1 == (Colon[5] < End ? Colon[5] : End)))
     return NotPlainEntry;
-  bool Simple = Colon[3] < HexReach && EqualsAt + 1 < HexReach;
-  if (Simple) {
-    std::uint32_t Span = (std::uint32_t{1} << Colon[3]) - (std::uint32_t{2} << EqualsAt);
-    std::size_t Longest = (Colon[0] - EqualsAt - 2) | (Colon[1] - Colon[0] - 2) |
-                          (Colon[2] - Colon[1] - 2) | (Colon[3] - Colon[2] - 2);
-    Simple = (Numbers & Span) == Span && Longest < 8;
-  }
+  bool Simple = Colon[3] < HexReach && HasSimpleNumbers(Numbers, EqualsAt, Colon);
   TakePlainFields(Raw, EqualsAt, Colon, End, Simple);
   return 1;
 }
@@ -486,13 +492,7 @@ int ParsePlainEntry(const char *Raw, std::size_t Length, std::size_t *Used) {
   if ((Marks & ((Marks >> 1) | 1)) != 0)
     return NotPlainEntry;
   std::size_t EqualsAt = static_cast<std::size_t>(std::countr_zero(Sign));
-  // The four numbers are usually 1 to 8 digits each within HexReach bytes:
-  // then one test of their bytes tells, and each is read in one go.
-  std::uint64_t Span = (std::uint64_t{1} << Colon[3]) - (Sign << 1);
-  std::size_t Longest = (Colon[0] - EqualsAt - 2) | (Colon[1] - Colon[0] - 2) |
-                        (Colon[2] - Colon[1] - 2) | (Colon[3] - Colon[2] - 2);
-  bool Simple = (Bits.Numbers & Span) == Span && Longest < 8;
-  TakePlainFields(Raw, EqualsAt, Colon, End, Simple);
+  TakePlainFields(Raw, EqualsAt, Colon, End, HasSimpleNumbers(Bits.Numbers, EqualsAt, Colon));
   *Used = Size;
   return 1;
 }

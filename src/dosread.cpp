@@ -101,47 +101,6 @@ std::size_t FindLastEither(const char *Text, std::size_t Length, char A, char B)
   return NotFound;
 }
 
-// TakeDosPiece.
-std::size_t TakePiece(const char *Raw, std::size_t Length, char *Piece, std::size_t *PieceLength,
-                      bool *Ended) {
-  // Most lines are short, without Ctrl-Z, and hold at most the carriage
-  // return of their CR LF: copy those whole.
-  if (const void *Found = std::memchr(Raw, '\n', Length < MaxPiece ? Length : MaxPiece)) {
-    std::size_t Text = static_cast<std::size_t>(static_cast<const char *>(Found) - Raw);
-    std::size_t Kept = FindFirst<CarriageReturnOrEnd>(Raw, Text);
-    if (Kept == Text || (Kept + 1 == Text && Raw[Kept] == DosCarriageReturn)) {
-      std::memcpy(Piece, Raw, Kept);
-      Piece[Kept] = '\n';
-      Piece[Kept + 1] = '\0';
-      *PieceLength = Kept + 1;
-      *Ended = false;
-      return Text + 1;
-    }
-  }
-
-  std::size_t In = 0;
-  std::size_t Out = 0;
-  *Ended = false;
-  while (Out < MaxPiece && In < Length) {
-    char C = Raw[In++];
-    if (C == DosCarriageReturn) {
-      // The byte after a carriage return is data, even a CR or a Ctrl-Z.
-      if (In == Length)
-        break;
-      C = Raw[In++];
-    } else if (C == DosEndOfFile) {
-      *Ended = true;
-      break;
-    }
-    Piece[Out++] = C;
-    if (C == '\n')
-      break;
-  }
-  Piece[Out] = '\0';
-  *PieceLength = Out;
-  return In;
-}
-
 // The first byte at or after *Mark (which is at least At) in Raw[At, End)
 // that may stop a skip: a Ctrl-Z, or a '[' that begins a line, which is a
 // header piece's start, or that follows the CR which begins one. Returns the
@@ -215,7 +174,42 @@ std::size_t SkipPieces(const char *Raw, std::size_t At, std::size_t End, std::si
 
 std::size_t TakeDosPiece(const char *Raw, std::size_t Length, char *Piece, std::size_t *PieceLength,
                          bool *Ended) {
-  return TakePiece(Raw, Length, Piece, PieceLength, Ended);
+  // Most lines are short, without Ctrl-Z, and hold at most the carriage
+  // return of their CR LF: copy those whole.
+  if (const void *Found = std::memchr(Raw, '\n', Length < MaxPiece ? Length : MaxPiece)) {
+    std::size_t Text = static_cast<std::size_t>(static_cast<const char *>(Found) - Raw);
+    std::size_t Kept = FindFirst<CarriageReturnOrEnd>(Raw, Text);
+    if (Kept == Text || (Kept + 1 == Text && Raw[Kept] == DosCarriageReturn)) {
+      std::memcpy(Piece, Raw, Kept);
+      Piece[Kept] = '\n';
+      Piece[Kept + 1] = '\0';
+      *PieceLength = Kept + 1;
+      *Ended = false;
+      return Text + 1;
+    }
+  }
+
+  std::size_t In = 0;
+  std::size_t Out = 0;
+  *Ended = false;
+  while (Out < MaxPiece && In < Length) {
+    char C = Raw[In++];
+    if (C == DosCarriageReturn) {
+      // The byte after a carriage return is data, even a CR or a Ctrl-Z.
+      if (In == Length)
+        break;
+      C = Raw[In++];
+    } else if (C == DosEndOfFile) {
+      *Ended = true;
+      break;
+    }
+    Piece[Out++] = C;
+    if (C == '\n')
+      break;
+  }
+  Piece[Out] = '\0';
+  *PieceLength = Out;
+  return In;
 }
 
 std::size_t SkipDosLines(const char *Raw, std::size_t Length) {
@@ -282,8 +276,8 @@ std::size_t ReadDosPiece(DosInput *Input) {
   // piece decides.
   std::size_t Length = 0;
   bool CtrlZ = false;
-  Input->Start += TakePiece(Input->Raw + Input->Start, Input->End - Input->Start, Input->Piece,
-                            &Length, &CtrlZ);
+  Input->Start += TakeDosPiece(Input->Raw + Input->Start, Input->End - Input->Start, Input->Piece,
+                               &Length, &CtrlZ);
   if (CtrlZ || Length == 0)
     Input->Ended = true;
   return Length;

@@ -222,6 +222,13 @@ protected:
     Feed = -1;
   }
 
+  // Makes Name hold Old, or removes it when there is none; false on failure.
+  bool PutOutput(const std::string &Name, const std::optional<std::string> &Old) {
+    std::error_code Error;
+    std::filesystem::remove(Path(Name), Error);
+    return Old ? WriteFile(Path(Name), *Old) : !Error;
+  }
+
   void ExpectOutput(const std::string &Name, const std::optional<std::string> &Expected) {
     std::optional<std::string> Got = ReadFile(Path(Name));
     if (!Expected) {
@@ -256,10 +263,7 @@ TEST_F(Appending, AnInterruptedRunLeavesTheOutputAsItWas) {
   };
   for (const Row &R : Rows) {
     SCOPED_TRACE(R.Name);
-    std::filesystem::remove(Path("out.txt"));
-    if (R.Old) {
-      ASSERT_TRUE(WriteFile(Path("out.txt"), *R.Old));
-    }
+    ASSERT_TRUE(PutOutput("out.txt", R.Old));
     Child Held = StartHeld("out.txt", HeldHead);
     ASSERT_EQ(kill(Held.Pid, R.Signal), 0);
     int Status = Finish(&Held);
@@ -313,10 +317,7 @@ TEST_F(Appending, AWaitingRunAppendsToWhatTheStoppedRunLeft) {
   std::string SecondBlock = BlockOf(Second, "g2");
   for (const Row &R : Rows) {
     SCOPED_TRACE(R.Name);
-    std::filesystem::remove(Path("out.txt"));
-    if (R.Old) {
-      ASSERT_TRUE(WriteFile(Path("out.txt"), *R.Old));
-    }
+    ASSERT_TRUE(PutOutput("out.txt", R.Old));
     Child First = StartHeld("out.txt", HeldHead);
     Child Waiting = Start(Dir, "second.txt", "out.txt", "g2");
     ASSERT_TRUE(WaitFor([&] { return WaitsForLock(Waiting.Pid); }));
@@ -379,10 +380,7 @@ TEST_F(Appending, AFileSizeLimitIsAWriteErrorAndRollsBack) {
   ASSERT_TRUE(WriteFile(Path("in.txt"), List("g1", 5000)));
   for (const Row &R : Rows) {
     SCOPED_TRACE(R.Name);
-    std::filesystem::remove(Path("out.txt"));
-    if (R.Old) {
-      ASSERT_TRUE(WriteFile(Path("out.txt"), *R.Old));
-    }
+    ASSERT_TRUE(PutOutput("out.txt", R.Old));
     Child Limited = Start(Dir, "in.txt", "out.txt", "g1", 64 * 1024);
     std::string Console;
     int Status = Finish(&Limited, &Console);
