@@ -83,11 +83,8 @@ Child Start(const std::string &Folder, const std::string &In, const std::string 
     ADD_FAILURE() << "pipe: " << std::strerror(errno);
     return Started;
   }
-  std::vector<std::string> Words = {Binary, In, Out, Game};
-  std::vector<char *> Argv;
-  for (std::string &Word : Words)
-    Argv.push_back(Word.data());
-  Argv.push_back(nullptr);
+  std::optional<Command> Run = ToolCommand(Binary, {Binary, In, Out, Game});
+  std::vector<char *> Argv = ExecArgv(Run->Argv);
   pid_t Pid = fork();
   if (Pid == 0) {
     int Null = open("/dev/null", O_RDWR);
@@ -104,7 +101,7 @@ Child Start(const std::string &Folder, const std::string &In, const std::string 
     struct rlimit Limit = {FileLimit, FileLimit};
     if (setrlimit(RLIMIT_FSIZE, &Limit) != 0)
       _exit(125);
-    execve(Binary.c_str(), Argv.data(), environ);
+    execve(Run->Program.c_str(), Argv.data(), environ);
     _exit(127);
   }
   close(Pipe[1]);
