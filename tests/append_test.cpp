@@ -388,6 +388,37 @@ TEST_F(Appending, AFileSizeLimitIsAWriteErrorAndRollsBack) {
   }
 }
 
+// A list past 4 GiB, beyond any 32-bit offset: sparse, so that it costs no
+// disk space; only its end is read back.
+TEST_F(Appending, AppendsToAListOfFiveGiB) {
+  constexpr off_t Hole = off_t{5} * 1024 * 1024 * 1024;
+  const std::string Input = List("g1", 50);
+  ASSERT_TRUE(WriteFile(Path("in.txt"), Input));
+  std::string Block = BlockOf(Input, "g1");
+  int Fd = open(Path("out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(Fd, 0) << std::strerror(errno);
+  bool Made = ftruncate(Fd, Hole) == 0 && pwrite(Fd, OldBytes.data(), OldBytes.size(), Hole) ==
+                                              static_cast<ssize_t>(OldBytes.size());
+  int Error = errno;
+  close(Fd);
+  if (!Made && (Error == EFBIG || Error == ENOSPC))
+    GTEST_SKIP() << "the temporary folder takes no sparse file of 5 GiB: " << std::strerror(Error);
+  ASSERT_TRUE(Made) << std::strerror(Error);
+
+  Child R = Start(Dir, "in.txt", "out.txt", "g1");
+  std::string Console;
+  int Status = Finish(&R, &Console);
+  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0)
+      << "wait status " << Status << "; console: " << Console;
+  const std::string Tail = OldBytes + Block;
+  EXPECT_EQ(FileSize(Path("out.txt")),
+            static_cast<long long>(Hole) + static_cast<long long>(Tail.size()));
+  std::ifstream Out(Path("out.txt"), std::ios::binary);
+  Out.seekg(static_cast<std::streamoff>(Hole));
+  std::string End(std::istreambuf_iterator<char>(Out), {});
+  EXPECT_TRUE(End == Tail) << "the list ends in " << Shown(End) << "\nexpected " << Shown(Tail);
+}
+
 TEST_F(Appending, ASigpipeAtTheFinalConsoleLineKeepsTheBlock) {
   ASSERT_TRUE(WriteFile(Path("out.txt"), OldBytes));
   std::string Block = BlockOf(HeldHead + HeldTail, "g1");
