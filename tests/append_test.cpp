@@ -401,7 +401,7 @@ TEST_F(Appending, AppendsToAListOfFiveGiB) {
                                               static_cast<ssize_t>(OldBytes.size());
   int Error = errno;
   close(Fd);
-  if (!Made && (Error == EFBIG || Error == ENOSPC))
+  if (!Made && (Error == EFBIG || Error == EINVAL || Error == ENOSPC))
     GTEST_SKIP() << "the temporary folder takes no sparse file of 5 GiB: " << std::strerror(Error);
   ASSERT_TRUE(Made) << std::strerror(Error);
 
