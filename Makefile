@@ -111,6 +111,27 @@ windows-test:
 	status=0; ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS) || status=$$?; \
 	wineserver -k >/dev/null 2>&1 || true; exit $$status
 
+# Linux on other CPUs: static builds with Debian's cross compilers, 64-bit
+# ARM, 32-bit ARM and big-endian s390x, each with the whole suite run under
+# qemu-user; see CONTRIBUTING.md. cross-test-armhf (and so on) does one CPU.
+.PHONY: cross-test
+CROSS = g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-s390x-linux-gnu qemu-user-static \
+  googletest
+CROSS_CPUS = aarch64 armhf s390x
+CROSS_TOOLCHAIN_aarch64 = $(CURDIR)/cmake/aarch64-linux-gnu.cmake
+CROSS_TOOLCHAIN_armhf = $(CURDIR)/cmake/arm-linux-gnueabihf.cmake
+CROSS_TOOLCHAIN_s390x = $(CURDIR)/cmake/s390x-linux-gnu.cmake
+
+cross-test: $(addprefix cross-test-,$(CROSS_CPUS))
+
+cross-test-%:
+	@tools/install-deps $(CROSS)
+	@start=$$(date +%s); set -e; set -x; \
+	cmake -S . -B build-$* -DCMAKE_TOOLCHAIN_FILE=$(CROSS_TOOLCHAIN_$*) -DCHEATLINES_WERROR=ON; \
+	cmake --build build-$* -j $(JOBS); \
+	ctest --test-dir build-$* --output-on-failure -j $(JOBS); \
+	{ set +x; } 2>/dev/null; echo "cross-test-$*: $$(( $$(date +%s) - start )) s"
+
 # Release archives of the version in CMakeLists.txt, all in $(PACKAGE_BUILD)/;
 # see the README's Release archives section.
 .PHONY: package

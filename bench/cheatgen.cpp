@@ -27,6 +27,7 @@ int main(int argc, char **argv) {
   if (Flat)
     GenerateFlatText(stdout, Size, Seed);
   else
-    GenerateCheatList(stdout, Size, argv[2], Percent / 100, Seed, Line);
+    // Line is at most MaxGeneratedLine here, checked above.
+    GenerateCheatList(stdout, Size, argv[2], Percent / 100, Seed, static_cast<std::size_t>(Line));
   return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }

@@ -125,7 +125,7 @@ void CheckPlainEntries(const std::string &File, const char *GameName, std::uint6
     std::size_t Rest = File.size() - At;
     std::size_t Cut = Rest < MaxPieceRaw + 8 ? Rest : MaxPieceRaw + 8;
     if (NextRandom(&Seed) % 4 == 0)
-      Cut = static_cast<std::size_t>(NextRandom(&Seed) % (Cut + 1));
+      Cut = Below(NextRandom(&Seed), Cut + 1);
     Window.assign(File, At, Cut);
     for (std::size_t I = 0; I < PlainLineReach; I++)
       Window += "\n:=\r\x1A"
@@ -343,7 +343,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
   // of the read-ahead block, where the reader refills.
   if (Seed % ShiftOneIn == 0) {
     std::size_t Reach = File.size() < 8192 ? File.size() : 8192;
-    std::size_t FillerSize = DosInputBlock - (Seed >> 8) % (MaxPieceRaw + Reach + 1);
+    std::size_t FillerSize = DosInputBlock - Below(Seed >> 8, MaxPieceRaw + Reach + 1);
     std::string Shifted = MakeFiller(FillerSize, Seed, false) + File;
     RequireSame(ConvertWithFrontEnd(Shifted, GameName.get()), Plain,
                 "comment lines in front change the conversion");

@@ -143,11 +143,11 @@ void CheckSkipDosLines(const char *Raw, std::size_t Size, const std::vector<Mode
                        std::uint64_t Seed) {
   std::size_t Tries = Model.size() < 8 ? Model.size() : 8;
   for (std::size_t Try = 0; Try < Tries; Try++) {
-    std::size_t First = Try == 0 ? 0 : NextRandom(&Seed) % Model.size();
+    std::size_t First = Try == 0 ? 0 : Below(NextRandom(&Seed), Model.size());
     std::size_t Start = Model[First].RawStart;
     std::size_t Window = Size - Start;
     if (NextRandom(&Seed) % 2 == 0) {
-      std::size_t Cut = NextRandom(&Seed) % (2 * MaxPieceRaw + 1);
+      std::size_t Cut = Below(NextRandom(&Seed), 2 * MaxPieceRaw + 1);
       Window = Window < Cut ? Window : Cut;
     }
     // Its bytes hold no Ctrl-Z: where one stands only the plain reader knows
@@ -194,10 +194,10 @@ void CheckWriting(const char *Text, std::size_t Size, std::uint64_t Seed) {
   AttachDosOutput(&Output, Sink.File);
   // Some texts follow a run of bytes that nearly fills the write buffer.
   static const std::string Lead(DosOutputBlock, 'w');
-  std::size_t LeadSize = Seed % 16 == 0 ? DosOutputBlock - 1 - (Seed >> 4) % 4096 : 0;
+  std::size_t LeadSize = Seed % 16 == 0 ? DosOutputBlock - 1 - Below(Seed >> 4, 4096) : 0;
   Require(WriteDosText(&Output, Lead.data(), LeadSize) == 0, "WriteDosText failed");
   for (std::size_t At = 0; At < Size;) {
-    std::size_t Chunk = 1 + NextRandom(&Seed) % 3000;
+    std::size_t Chunk = 1 + Below(NextRandom(&Seed), 3000);
     Chunk = Chunk < Size - At ? Chunk : Size - At;
     Require(WriteDosText(&Output, Text + At, Chunk) == 0, "WriteDosText failed");
     At += Chunk;
@@ -254,7 +254,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
   // end of the read-ahead block, where the reader refills.
   if (Seed % ShiftOneIn == 0) {
     std::size_t Reach = Size < 8192 ? Size : 8192;
-    std::size_t FillerSize = DosInputBlock - (Seed >> 8) % (MaxPieceRaw + Reach + 1);
+    std::size_t FillerSize = DosInputBlock - Below(Seed >> 8, MaxPieceRaw + Reach + 1);
     std::string Shifted = MakeFiller(FillerSize, Seed, (Seed >> 40) % 2 == 0);
     Shifted.append(Raw, Size);
     CheckShiftedFileLayer(Shifted.data(), Shifted.size(), Seed >> 1);

@@ -138,6 +138,10 @@ std::uint64_t NextRandom(std::uint64_t *State) {
   return Z ^ (Z >> 31);
 }
 
+std::size_t Below(std::uint64_t Value, std::size_t Bound) {
+  return static_cast<std::size_t>(Value % Bound);
+}
+
 std::string MakeFiller(std::size_t Size, std::uint64_t Seed, bool Headers) {
   std::string Filler;
   if (Size < 2)

@@ -49,6 +49,9 @@ std::uint64_t HashBytes(const char *Bytes, std::size_t Size);
 // The next number of a fixed sequence from *State (splitmix64).
 std::uint64_t NextRandom(std::uint64_t *State);
 
+// Value modulo Bound (above 0), as a size: a pick among Bound choices.
+std::size_t Below(std::uint64_t Value, std::size_t Bound);
+
 // Lines that the reader skips, Size raw bytes in all (none below 2), ending
 // in CR LF: put in front of an input they move its bytes across the end of
 // the reader's read-ahead block. With Headers, some are section headers.

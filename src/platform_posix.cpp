@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+static_assert(sizeof(off_t) == 8, "lists of 2 GiB and more need a 64-bit off_t");
+
 namespace {
 
 // What an interruption undoes: a copy made before the first write, read by

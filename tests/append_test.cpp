@@ -83,11 +83,8 @@ Child Start(const std::string &Folder, const std::string &In, const std::string 
     ADD_FAILURE() << "pipe: " << std::strerror(errno);
     return Started;
   }
-  std::vector<std::string> Words = {Binary, In, Out, Game};
-  std::vector<char *> Argv;
-  for (std::string &Word : Words)
-    Argv.push_back(Word.data());
-  Argv.push_back(nullptr);
+  std::optional<Command> Run = ToolCommand(Binary, {Binary, In, Out, Game});
+  std::vector<char *> Argv = ExecArgv(Run->Argv);
   pid_t Pid = fork();
   if (Pid == 0) {
     int Null = open("/dev/null", O_RDWR);
@@ -104,7 +101,7 @@ Child Start(const std::string &Folder, const std::string &In, const std::string 
     struct rlimit Limit = {FileLimit, FileLimit};
     if (setrlimit(RLIMIT_FSIZE, &Limit) != 0)
       _exit(125);
-    execve(Binary.c_str(), Argv.data(), environ);
+    execve(Run->Program.c_str(), Argv.data(), environ);
     _exit(127);
   }
   close(Pipe[1]);
@@ -389,6 +386,37 @@ TEST_F(Appending, AFileSizeLimitIsAWriteErrorAndRollsBack) {
                        "\nUnable to write 'out.txt' !\n\n");
     ExpectOutput("out.txt", R.Old);
   }
+}
+
+// A list past 4 GiB, beyond any 32-bit offset: sparse, so that it costs no
+// disk space; only its end is read back.
+TEST_F(Appending, AppendsToAListOfFiveGiB) {
+  constexpr off_t Hole = off_t{5} * 1024 * 1024 * 1024;
+  const std::string Input = List("g1", 50);
+  ASSERT_TRUE(WriteFile(Path("in.txt"), Input));
+  std::string Block = BlockOf(Input, "g1");
+  int Fd = open(Path("out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(Fd, 0) << std::strerror(errno);
+  bool Made = ftruncate(Fd, Hole) == 0 && pwrite(Fd, OldBytes.data(), OldBytes.size(), Hole) ==
+                                              static_cast<ssize_t>(OldBytes.size());
+  int Error = errno;
+  close(Fd);
+  if (!Made && (Error == EFBIG || Error == EINVAL || Error == ENOSPC))
+    GTEST_SKIP() << "the temporary folder takes no sparse file of 5 GiB: " << std::strerror(Error);
+  ASSERT_TRUE(Made) << std::strerror(Error);
+
+  Child R = Start(Dir, "in.txt", "out.txt", "g1");
+  std::string Console;
+  int Status = Finish(&R, &Console);
+  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0)
+      << "wait status " << Status << "; console: " << Console;
+  const std::string Tail = OldBytes + Block;
+  EXPECT_EQ(FileSize(Path("out.txt")),
+            static_cast<long long>(Hole) + static_cast<long long>(Tail.size()));
+  std::ifstream Out(Path("out.txt"), std::ios::binary);
+  Out.seekg(static_cast<std::streamoff>(Hole));
+  std::string End(std::istreambuf_iterator<char>(Out), {});
+  EXPECT_TRUE(End == Tail) << "the list ends in " << Shown(End) << "\nexpected " << Shown(Tail);
 }
 
 TEST_F(Appending, ASigpipeAtTheFinalConsoleLineKeepsTheBlock) {

@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -207,13 +208,20 @@ std::filesystem::path PathOf(const std::string &Name) {
   return Name;
 }
 
+// qemu-user always hands the program it runs an argument 0.
+void RequireNoEmulator() {
+  if (*ToolEmulator() != '\0')
+    GTEST_SKIP() << "started through " << ToolEmulator() << ", the tool always gets an argument 0";
+}
+
 std::uint64_t PadToSizeLimit(const std::string &Name, std::uint64_t Gap) {
   int Fd = open(Name.c_str(), O_RDWR | O_CLOEXEC);
   if (Fd < 0)
     return 0;
-  // Linux files are sparse: the gap costs no disk space.
+  // Linux files are sparse: the gap costs no disk space. The search stays
+  // within off_t, so that no length it tries wraps round.
   std::uint64_t Low = 0;
-  std::uint64_t High = INT64_MAX;
+  std::uint64_t High = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
   while (Low < High) {
     std::uint64_t Middle = Low + (High - Low + 1) / 2;
     if (ftruncate(Fd, static_cast<off_t>(Middle)) == 0)
@@ -359,7 +367,7 @@ std::vector<Row> SystemRows() {
   const std::string MemConsole =
       Progress("game1", "/proc/self/mem", "out.txt") + "\nUnable to read '/proc/self/mem' !\n\n";
   return {
-      {"NoArgumentZero", {}, {}, {}, Syntax("cheatlines"), 99, {}},
+      {"NoArgumentZero", {}, {}, {}, Syntax("cheatlines"), 99, {}, [] { RequireNoEmulator(); }},
       // 0xC9 and 0xE9 are E acute in Latin-1: no locale may lower the name.
       {"HighByteGameNameKept", Typed({"in.txt", "out.txt", "\xC9t\xE9"}),
        "[\xE9t\xE9:lowered]\r\nA=10:1:0:0:wrong\r\n[\xC9t\xE9:kept]\r\nB=20:2:0:0:right\r\n", {},
@@ -539,13 +547,13 @@ std::string ConsoleBytes(const std::string &Text) {
 
 // Runs the binary in Folder with the row's argument vector.
 Result RunBinary(const Row &R, const std::string &Folder) {
-  std::vector<std::string> Words = R.Argv;
-  std::vector<char *> Argv;
-  for (std::string &Word : Words)
-    Argv.push_back(Word.data());
-  Argv.push_back(nullptr);
-
   Result Got;
+  std::optional<Command> Run = ToolCommand(Binary, R.Argv);
+  if (!Run) {
+    ADD_FAILURE() << "the emulator cannot start the tool with this argument vector";
+    return Got;
+  }
+  std::vector<char *> Argv = ExecArgv(Run->Argv);
   int OutPipe[2];
   int ErrPipe[2];
   if (pipe(OutPipe) != 0 || pipe(ErrPipe) != 0) {
@@ -560,8 +568,8 @@ Result RunBinary(const Row &R, const std::string &Folder) {
       _exit(126);
     for (int Fd : {Null, OutPipe[0], OutPipe[1], ErrPipe[0], ErrPipe[1]})
       close(Fd);
-    execve(Binary.c_str(), Argv.data(), environ);
-    std::fprintf(stderr, "execve %s: %s\n", Binary.c_str(), std::strerror(errno));
+    execve(Run->Program.c_str(), Argv.data(), environ);
+    std::fprintf(stderr, "execve %s: %s\n", Run->Program.c_str(), std::strerror(errno));
     _exit(127);
   }
   close(OutPipe[1]);

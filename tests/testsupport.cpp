@@ -85,6 +85,30 @@ std::filesystem::path MakeTempFolder(const std::string &Prefix) {
   return {};
 }
 
+const char *ToolEmulator() {
+  return CHEATLINES_EMULATOR;
+}
+
+std::optional<Command> ToolCommand(const std::string &Binary, std::vector<std::string> Argv) {
+  const std::string Emulator = ToolEmulator();
+  if (Emulator.empty())
+    return Command{Binary, std::move(Argv)};
+  // qemu-user takes the guest's argument 0 from -0, and always passes one.
+  if (Argv.empty())
+    return std::nullopt;
+  std::vector<std::string> Words = {Emulator, "-0", Argv[0], Binary};
+  Words.insert(Words.end(), Argv.begin() + 1, Argv.end());
+  return Command{Emulator, std::move(Words)};
+}
+
+std::vector<char *> ExecArgv(std::vector<std::string> &Words) {
+  std::vector<char *> Argv;
+  for (std::string &Word : Words)
+    Argv.push_back(Word.data());
+  Argv.push_back(nullptr);
+  return Argv;
+}
+
 #ifdef _WIN32
 
 // Windows has no memory streams. A temporary file stands in for one, opened

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "dosread.h"
 #include "doswrite.h"
@@ -41,6 +42,26 @@ bool WriteFile(const std::filesystem::path &Path, const std::string &Bytes);
 
 // The whole file at Path, or none when it cannot be opened.
 std::optional<std::string> ReadFile(const std::filesystem::path &Path);
+
+// How a test starts a program: the file to execute and the argument vector
+// it is given, argument 0 included.
+struct Command {
+  std::string Program;
+  std::vector<std::string> Argv;
+};
+
+// The emulator through which the tests start the tool (a cross build run
+// under qemu-user), or empty when they start it directly.
+const char *ToolEmulator();
+
+// The command that starts Binary with Argv as its argument vector: Binary
+// itself, or the emulator told to run Binary with Argv. None when the
+// emulator cannot hand Binary that vector (one without an argument 0).
+std::optional<Command> ToolCommand(const std::string &Binary, std::vector<std::string> Argv);
+
+// Argv of Words as execve takes it, ending in a null pointer; the pointers
+// point into Words, which must outlive them and stay unchanged.
+std::vector<char *> ExecArgv(std::vector<std::string> &Words);
 
 // An input that reads Raw, which must outlive it, from a memory stream (on
 // Windows, which has none, from a temporary file).
