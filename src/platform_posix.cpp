@@ -81,10 +81,12 @@ int UndoOutput(const OutputFile *Output) {
 // The one way out of OpenOutputFile after its open: a file that this run
 // created is removed while it is still empty (a run that took the lock
 // before this one may have appended to it) and still the file at Path; then
-// Fd is closed.
-std::FILE *AbandonOutput(int Fd, bool Created, const char *Path) {
-  struct stat Open;
-  if (Created && NamedHere(Fd, Path, &Open) && Open.st_size == 0)
+// Fd is closed. Opened is what fstat told of Fd, if it did: without it,
+// nothing tells whether the name still leads to the file.
+std::FILE *AbandonOutput(int Fd, bool Created, const char *Path, const struct stat *Opened) {
+  struct stat Named;
+  if (Created && Opened && lstat(Path, &Named) == 0 && SameInode(*Opened, Named) &&
+      lseek(Fd, 0, SEEK_END) == 0)
     unlink(Path);
   close(Fd);
   return nullptr;
@@ -142,14 +144,15 @@ std::FILE *OpenOutputFile(OutputFile *Output, const char *Path) {
     }
     if (Fd < 0)
       return nullptr;
-    struct stat Open;
-    if (fstat(Fd, &Open) != 0)
-      return AbandonOutput(Fd, Created, Path);
+    struct stat Opened;
+    if (fstat(Fd, &Opened) != 0)
+      return AbandonOutput(Fd, Created, Path, nullptr);
+    struct stat Open = Opened;
     Output->Regular = S_ISREG(Open.st_mode);
     if (Output->Regular) {
       struct stat Named;
       if (!LockOutput(Fd) || fstat(Fd, &Open) != 0)
-        return AbandonOutput(Fd, Created, Path);
+        return AbandonOutput(Fd, Created, Path, &Opened);
       // The run that held the lock may have removed the file (its rollback)
       // or someone may have put another in its place: start again on what
       // the name leads to now. A name that keeps leading elsewhere ends the
@@ -160,7 +163,7 @@ std::FILE *OpenOutputFile(OutputFile *Output, const char *Path) {
         continue;
       }
       if (!Current)
-        return AbandonOutput(Fd, Created, Path);
+        return AbandonOutput(Fd, Created, Path, &Opened);
     }
     Output->Created = Created;
     Output->OldSize = Output->Regular ? static_cast<std::uint64_t>(Open.st_size) : 0;
@@ -171,7 +174,7 @@ std::FILE *OpenOutputFile(OutputFile *Output, const char *Path) {
     if (!File) {
       if (StreamFd >= 0)
         close(StreamFd);
-      return AbandonOutput(Fd, Created, Path);
+      return AbandonOutput(Fd, Created, Path, &Opened);
     }
     std::setvbuf(File, nullptr, _IONBF, 0);
     Output->Handle = Fd;
