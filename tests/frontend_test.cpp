@@ -102,11 +102,37 @@ TEST(ConvertCheats, ConvertsTheWholeRunExample) {
   EXPECT_EQ(Result.Output, WholeRunOutput);
 }
 
+// The count grows by the code lines that the output holds (every CR LF but
+// the closing empty line's), whatever it held before, past 32 bits too.
 TEST(ConvertCheats, AddsToTheCount) {
-  ConvertResult Result = ConvertInMemory(WholeRunInput, "game1", 10);
-  EXPECT_EQ(Result.Count, 15);
-  Result = ConvertInMemory(WholeRunInput, "nogame", 10);
-  EXPECT_EQ(Result.Count, 10);
+  struct Row {
+    const char *Name;
+    std::string Raw;
+    const char *Game;
+    std::int64_t Start;
+  };
+  const std::string Wide = "[game1:x]\nA=10:11223344:0:3:Four\nB=20:5:0:0:One\n";
+  const Row Rows[] = {
+      {"whole run from 0", WholeRunInput, "game1", 0},
+      {"whole run from 10", WholeRunInput, "game1", 10},
+      {"no section of the game", WholeRunInput, "nogame", 10},
+      {"four and one byte from 2^31 - 1", Wide, "game1", INT32_MAX},
+      {"four and one byte from 2^32 - 2", Wide, "game1", INT64_C(0xFFFFFFFE)},
+      {"nothing from the largest count", WholeRunInput, "nogame", INT64_MAX},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Name);
+    ConvertResult Result = ConvertInMemory(R.Raw, R.Game, R.Start);
+    EXPECT_EQ(Result.Status, ConvertDone);
+    std::int64_t Written = 0;
+    for (std::size_t At = Result.Output.find("\r\n"); At != std::string::npos;
+         At = Result.Output.find("\r\n", At + 2))
+      Written++;
+    if (Written > 0)
+      Written--;
+    EXPECT_EQ(Result.Count - R.Start, Written);
+  }
+  EXPECT_EQ(ConvertInMemory(Wide, "game1", INT32_MAX).Count, INT64_C(0x80000004));
 }
 
 TEST(ConvertCheats, ConvertsOnlyTheRequestedSections) {
