@@ -366,10 +366,12 @@ TEST(ConvertCheats, WritesWhatTheLiteralConverterWrites) {
        Head + "A=1:0:7F:1F:z\nB=2:0:7F:0F:z\nC=3:5:7F:0E:z\nD=4:0:7F:FFFFFFEF:z\n", "game1"},
       {"numbers as %x reads them",
        Head + "A= \t\v\f12 ab:-1:+0x1F:0X3:x\nB=0x:0xg:-0x10:1:y\nC=g:zz:-:+:keeps\n"
-              "D=123456789:FFFFFFFFFFFFFFFF:-FFFFFFFFFFFFFFFF:0000000000000000000003:w\n",
+              "D=-FFFFFFFF:00000000000000000000000FF:0x00000000000000000ABCDEF12:3:w\n",
        "game1"},
-      {"sixteen digits after leading zeros",
-       Head + "A=00000000FEDCBA9876543210:0x0123456789ABCDEF:-000FFFFFFFFFFFFFFF:2:x\n", "game1"},
+      {"up to sixteen digits after leading zeros",
+       Head + "A=00000000FEDCBA9876543210:0x0123456789ABCDEF:-000FFFFFFFFFFFFFFF:2:x\n"
+              "B=123456789:FFFFFFFFFFFFFFFF:-FFFFFFFFFFFFFFFF:0000000000000000000003:w\n",
+       "game1"},
       {"empty fields move up", Head + "K=10::7:4:0:Name\nL=::20:::1::2::3::N::E::F\n", "game1"},
       {"keys, = in the texts", Head + "==K=1:2:3:0:a=b:c=d\n=:1:2:3:4:5\n=\nabc\n", "game1"},
       {"incomplete entries",
@@ -407,6 +409,9 @@ TEST(ConvertCheats, WritesWhatTheLiteralConverterWrites) {
   for (const Row &R : Rows) {
     SCOPED_TRACE(R.Name);
     LiteralResult Want = ConvertLiterally(R.Raw, R.Game);
+    // Fields of 9 to 16 digits are beyond the C library of a 32-bit long.
+    if (!Want.Agreed && sizeof(unsigned long) < 8)
+      continue;
     ASSERT_TRUE(Want.Agreed) << "a number field the C library reads otherwise";
     ConvertResult Got = ConvertInMemory(R.Raw, R.Game);
     EXPECT_EQ(Got.Status, ConvertDone);

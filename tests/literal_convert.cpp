@@ -93,7 +93,7 @@ void ReadHex(const char *Field, unsigned *Into, bool *Agreed) {
   unsigned Value = 0;
   if (std::sscanf(Field, "%x", &Value) == 1)
     *Into = Value;
-  if (SignificantDigits(Field) > 16)
+  if (SignificantDigits(Field) > 2 * sizeof(unsigned long))
     *Agreed = false;
 }
 

@@ -13,9 +13,11 @@ struct LiteralResult {
   std::string Output; // the block appended, its closing empty line included
   std::int64_t Count; // code lines written
   // Whether the C library reads every number field taken as the list format
-  // does: sscanf saturates a value of 2^64 or more, so a field whose digits,
-  // after its sign, its 0x and its leading zeros, are more than 16 cannot
-  // be checked here.
+  // does. sscanf("%x") reads the digits as an unsigned long and saturates a
+  // value beyond it, where the format keeps the last eight digits: so a
+  // field whose digits, after its sign, its 0x and its leading zeros, are
+  // more than an unsigned long holds (16 where it has 64 bits, 8 where it
+  // has 32: Windows, 32-bit Linux) cannot be checked here.
   bool Agreed;
 };
 
