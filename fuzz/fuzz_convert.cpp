@@ -8,6 +8,9 @@
 // every piece start, must take a line as ParseEntry takes its piece, or leave
 // it and the record alone; an input without CRs must convert as its CR LF
 // copy does, and lines that the reader skips, put in front, change nothing.
+// ConvertCheats must also write what the literal converter of the tests
+// writes, wherever the C library reads the number fields as the list format
+// does.
 
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +27,7 @@
 #include "doswrite.h"
 #include "frontend.h"
 #include "fuzz_support.h"
+#include "literal_convert.h"
 
 namespace {
 
@@ -324,6 +328,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
   CheckCodeLines(Plain, GameName.get());
   Conversion Fast = ConvertWithFrontEnd(File, GameName.get());
   RequireSame(Fast, Plain, "ConvertCheats differs from the piece-by-piece loop");
+  LiteralResult Literal = ConvertLiterally(File, GameName.get());
+  if (Literal.Agreed)
+    Require(Literal.Count == Fast.Count && Literal.Output == Fast.Bytes,
+            "ConvertCheats differs from the literal converter");
   CodeLineHead Head;
   PrepareCodeLineHead(&Head, GameName.get());
   RequireSame(ConvertPieceByPiece(File, GameName.get(), &Head), Plain,

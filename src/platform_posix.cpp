@@ -1,5 +1,6 @@
 #include "platform.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 
@@ -12,10 +13,24 @@ static_assert(sizeof(off_t) == 8, "lists of 2 GiB and more need a 64-bit off_t")
 
 namespace {
 
-// What an interruption undoes: a copy made before the first write, read by
-// the handler only while Armed is set.
+// What an interruption undoes: a copy made before the first write. It is
+// written only while Armed is 0, and a signal fence on each side of every
+// change of Armed keeps the compiler from moving its stores past the flag, so
+// that the handler, which reads it only while Armed is set, sees it whole.
 OutputFile Guarded;
 volatile std::sig_atomic_t Armed = 0;
+
+void Disarm() {
+  Armed = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+void Arm(const OutputFile *Output) {
+  Disarm();
+  Guarded = *Output;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  Armed = 1;
+}
 
 int OpenRetrying(const char *Path, int Flags) {
   int Fd;
@@ -39,6 +54,13 @@ bool LockOutput(int Fd) {
          errno == ENOSYS;
 }
 
+// Whether Path still leads to the file open as Fd; when that cannot be told,
+// it does not.
+bool NamedHere(int Fd, const char *Path, struct stat *Open) {
+  struct stat Named;
+  return fstat(Fd, Open) == 0 && lstat(Path, &Named) == 0 && SameInode(*Open, Named);
+}
+
 // Only async-signal-safe calls: the signal handler runs this too.
 int UndoOutput(const OutputFile *Output) {
   // What went to a device or a pipe cannot be taken back.
@@ -47,21 +69,35 @@ int UndoOutput(const OutputFile *Output) {
   int Fd = static_cast<int>(Output->Handle);
   if (Output->Created && Output->OldSize == 0) {
     // Emptied first, so that a run waiting for the lock finds nothing of
-    // ours even if the name no longer leads here.
-    if (ftruncate(Fd, 0) != 0)
-      return -1;
-    struct stat Open, Named;
-    if (fstat(Fd, &Open) == 0 && lstat(Output->Path, &Named) == 0 && SameInode(Open, Named))
+    // ours even if the name no longer leads here. Once the name is gone, a
+    // waiting run starts again on a new file, so a failed cut does no harm.
+    int Cut = ftruncate(Fd, 0);
+    struct stat Open;
+    if (NamedHere(Fd, Output->Path, &Open))
       return unlink(Output->Path) == 0 ? 0 : -1;
-    return 0;
+    return Cut == 0 ? 0 : -1;
   }
   return ftruncate(Fd, static_cast<off_t>(Output->OldSize)) == 0 ? 0 : -1;
+}
+
+// The one way out of OpenOutputFile after its open: a file that this run
+// created is removed while it is still empty (a run that took the lock
+// before this one may have appended to it) and still the file at Path; then
+// Fd is closed. Opened is what fstat told of Fd, if it did: without it,
+// nothing tells whether the name still leads to the file.
+std::FILE *AbandonOutput(int Fd, bool Created, const char *Path, const struct stat *Opened) {
+  struct stat Named;
+  if (Created && Opened && lstat(Path, &Named) == 0 && SameInode(*Opened, Named) &&
+      lseek(Fd, 0, SEEK_END) == 0)
+    unlink(Path);
+  close(Fd);
+  return nullptr;
 }
 
 void OnInterrupt(int Signal) {
   int Saved = errno;
   if (Armed) {
-    Armed = 0;
+    Disarm();
     UndoOutput(&Guarded);
   }
   errno = Saved;
@@ -110,26 +146,26 @@ std::FILE *OpenOutputFile(OutputFile *Output, const char *Path) {
     }
     if (Fd < 0)
       return nullptr;
-    struct stat Open;
-    if (fstat(Fd, &Open) != 0) {
-      close(Fd);
-      return nullptr;
-    }
+    struct stat Opened;
+    if (fstat(Fd, &Opened) != 0)
+      return AbandonOutput(Fd, Created, Path, nullptr);
+    struct stat Open = Opened;
     Output->Regular = S_ISREG(Open.st_mode);
     if (Output->Regular) {
       struct stat Named;
-      if (!LockOutput(Fd) || fstat(Fd, &Open) != 0) {
-        close(Fd);
-        return nullptr;
-      }
+      if (!LockOutput(Fd) || fstat(Fd, &Open) != 0)
+        return AbandonOutput(Fd, Created, Path, &Opened);
       // The run that held the lock may have removed the file (its rollback)
       // or someone may have put another in its place: start again on what
-      // the name leads to now.
+      // the name leads to now. A name that keeps leading elsewhere ends the
+      // run, for a block appended to a lost file would be lost with it.
       bool Current = Open.st_nlink > 0 && stat(Path, &Named) == 0 && SameInode(Open, Named);
       if (!Current && Attempt < 100) {
         close(Fd);
         continue;
       }
+      if (!Current)
+        return AbandonOutput(Fd, Created, Path, &Opened);
     }
     Output->Created = Created;
     Output->OldSize = Output->Regular ? static_cast<std::uint64_t>(Open.st_size) : 0;
@@ -140,16 +176,11 @@ std::FILE *OpenOutputFile(OutputFile *Output, const char *Path) {
     if (!File) {
       if (StreamFd >= 0)
         close(StreamFd);
-      Output->Handle = Fd;
-      RestoreOutputFile(Output);
-      close(Fd);
-      return nullptr;
+      return AbandonOutput(Fd, Created, Path, &Opened);
     }
     std::setvbuf(File, nullptr, _IONBF, 0);
     Output->Handle = Fd;
-    Armed = 0;
-    Guarded = *Output;
-    Armed = 1;
+    Arm(Output);
     return File;
   }
 }
@@ -159,7 +190,7 @@ int RestoreOutputFile(const OutputFile *Output) {
 }
 
 int ReleaseOutputFile(OutputFile *Output) {
-  Armed = 0;
+  Disarm();
   // Closing the last descriptor releases the lock.
   int Result = close(static_cast<int>(Output->Handle));
   Output->Handle = -1;
@@ -172,6 +203,21 @@ int WriteConsoleText(const char *Text, std::size_t Length) {
 }
 
 void SetUpProcess() {
+  // A descriptor among 0, 1 and 2 that the caller left closed would be the
+  // next one that the run opens: the output list would get the console
+  // text. Each gets /dev/null; where there is none, a descriptor that every
+  // read and write refuses keeps the place.
+  for (int Fd = 0; Fd <= 2; Fd++) {
+    if (fcntl(Fd, F_GETFD) >= 0 || errno != EBADF)
+      continue;
+    int Null = open("/dev/null", Fd == 0 ? O_RDONLY : O_WRONLY);
+    if (Null < 0)
+      Null = open("/", O_RDONLY | O_DIRECTORY);
+    if (Null >= 0 && Null != Fd) {
+      dup2(Null, Fd);
+      close(Null);
+    }
+  }
   std::signal(SIGXFSZ, SIG_IGN);
   const int Interruptions[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
   for (int Signal : Interruptions) {

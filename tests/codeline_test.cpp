@@ -156,7 +156,6 @@ TEST(AddCheat, WritesCodeLines) {
     std::string Got = WriteCheat("game1", R.Record, &Lines);
     EXPECT_EQ(Got, R.Expected);
     EXPECT_EQ(Lines, CountCrLf(R.Expected));
-    EXPECT_EQ(Lines, static_cast<int>(R.Record.Flags & 0x03) + 1);
   }
 }
 

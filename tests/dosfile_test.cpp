@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,6 +25,7 @@
 #else
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -607,15 +610,51 @@ TEST_F(DosOutputFile, RemovesAFileTheRunCreated) {
   EXPECT_FALSE(std::filesystem::exists(Path));
 }
 
+// A device, or on POSIX systems a named pipe, gets the bytes, but is neither
+// locked nor cut back nor removed: what it got cannot be taken back, which is
+// no failure.
 TEST_F(DosOutputFile, LeavesAStreamThatIsNoRegularFileAlone) {
-  std::filesystem::path Path = Dir / "kept.txt";
-  WriteFile(Path, "kept\r\n");
+#ifdef _WIN32
+  const std::string Device = "NUL";
+#else
+  const std::string Device = "/dev/null";
+#endif
+  ASSERT_EQ(OpenDosOutput(Output.get(), Device.c_str()), 0);
+  EXPECT_FALSE(Output->Held.Regular);
+  EXPECT_EQ(WriteDosText(Output.get(), "x\n", 2), 0);
+  EXPECT_EQ(CloseDosOutput(Output.get()), 0);
+  EXPECT_EQ(RestoreDosOutput(Output.get()), 0);
+  EXPECT_EQ(ReleaseDosOutput(Output.get()), 0);
+#ifndef _WIN32
+  std::filesystem::path Pipe = Dir / "pipe";
+  ASSERT_EQ(mkfifo(Pipe.c_str(), 0600), 0) << std::strerror(errno);
+  int Reader = open(Pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(Reader, 0) << std::strerror(errno);
+  ASSERT_EQ(OpenDosOutput(Output.get(), Pipe.c_str()), 0);
+  EXPECT_FALSE(Output->Held.Regular);
+  // Not locked: another holder takes the lock at once.
+  int Other = open(Pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  EXPECT_EQ(flock(Other, LOCK_EX | LOCK_NB), 0) << std::strerror(errno);
+  close(Other);
+  EXPECT_EQ(WriteDosText(Output.get(), "line\n", 5), 0);
+  EXPECT_EQ(CloseDosOutput(Output.get()), 0);
+  EXPECT_EQ(RestoreDosOutput(Output.get()), 0);
+  EXPECT_EQ(ReleaseDosOutput(Output.get()), 0);
+  char Got[16];
+  ssize_t Length = read(Reader, Got, sizeof Got);
+  close(Reader);
+  EXPECT_EQ(std::string(Got, Length > 0 ? static_cast<std::size_t>(Length) : 0), "line\r\n");
+  std::error_code Error;
+  EXPECT_TRUE(std::filesystem::is_fifo(Pipe, Error)) << "the pipe is gone";
+#endif
+}
+
+TEST_F(DosOutputFile, CannotRestoreAnAttachedStream) {
   MemoryOutput Memory;
   DosOutput *Stream = OpenMemoryOutput(&Memory);
   EXPECT_EQ(WriteDosText(Stream, "x\n", 2), 0);
   EXPECT_EQ(CloseMemoryOutput(&Memory), "x\r\n");
   EXPECT_EQ(RestoreDosOutput(Stream), -1);
-  EXPECT_EQ(ReadFile(Path), "kept\r\n");
 }
 
 TEST_F(DosOutputFile, RefusesADirectory) {

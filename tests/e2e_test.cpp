@@ -64,7 +64,20 @@ struct Row {
   // its file system allows, so that appending fails part way; then only its
   // size and its first bytes (Output) are compared.
   bool AtSizeLimit = false;
+  std::uint64_t Kept = 0; // with AtSizeLimit: bytes of the failed block that stay
+  // POSIX only, and only where the tool runs natively:
+  int Closed = 0;              // standard descriptors closed at the start, bit N for N
+  const char *Fault = nullptr; // the call that fails on OutPath (see fault_shim.cpp)
+  int FaultAfter = 0;          // how many such calls go through first
 };
+
+// The library that makes a row's Fault fail; empty where the rows that need
+// it or closed descriptors cannot run (a cross build).
+#ifdef CHEATLINES_FAULT_SHIM
+const std::string FaultShim = CHEATLINES_FAULT_SHIM;
+#else
+const std::string FaultShim;
+#endif
 
 // Fewer bytes than the least a run that adds a code line writes.
 constexpr std::uint64_t SizeLimitGap = 16;
@@ -359,14 +372,73 @@ std::vector<Row> SystemRows() {
 
 #else
 
+// A start without the standard descriptors in Fds (a daemon, a cron job, a
+// script's "<&- >&-"): the output holds the code lines alone, and the console
+// text goes where descriptor 1 leads, or nowhere.
+Row ClosedRow(const char *Name, int Fds, bool Existing) {
+  std::string Prefix = Existing ? Old + "\r\n" : "";
+  return {.Name = Name, .Argv = Std, .Input = OneEntryIn,
+          .OldOutput = Existing ? std::optional<std::string>(Prefix) : std::nullopt,
+          .Console = Fds & 2 ? "" : OneEntryConsole, .Status = 0, .Output = Prefix + OneEntryOut,
+          .Closed = Fds};
+}
+
+// A system call that fails on out.txt: the status, and exactly what is left.
+Row FaultRow(const char *Name, const char *Call, int After, std::vector<std::string> Argv,
+             std::optional<std::string> OldOutput, std::string Console, int Status,
+             std::optional<std::string> Output) {
+  return {.Name = Name, .Argv = std::move(Argv), .Input = OneEntryIn, .OldOutput = OldOutput,
+          .Console = std::move(Console), .Status = Status, .Output = std::move(Output),
+          .Fault = Call, .FaultAfter = After};
+}
+
 // Linux only: no argument 0 at all, bytes that are no UTF-8 as an argument,
 // symbolic links (Windows grants them to administrators only), the
-// unreadable proc file and the full device.
+// unreadable proc file and the full device, closed standard descriptors and
+// system calls that fail on demand.
 std::vector<Row> SystemRows() {
   const std::vector<std::string> MemArgs = Typed({"/proc/self/mem", "out.txt", "game1"});
   const std::string MemConsole =
       Progress("game1", "/proc/self/mem", "out.txt") + "\nUnable to read '/proc/self/mem' !\n\n";
+  const std::string Unwritable = "\nUnable to write 'out.txt' !\n\n";
+  const std::string MemUnwritable = Progress("game1", "/proc/self/mem", "out.txt") + Unwritable;
   return {
+      ClosedRow("ClosedInputAndOutputNewList", 1 | 2, false),
+      ClosedRow("ClosedInputAndOutputOldList", 1 | 2, true),
+      ClosedRow("AllClosedNewList", 1 | 2 | 4, false),
+      ClosedRow("AllClosedOldList", 1 | 2 | 4, true),
+      ClosedRow("ClosedInputNewList", 1, false),
+      ClosedRow("ClosedInputOldList", 1, true),
+      ClosedRow("ClosedOutputNewList", 2, false),
+      ClosedRow("ClosedOutputOldList", 2, true),
+      ClosedRow("ClosedErrorNewList", 4, false),
+      ClosedRow("ClosedErrorOldList", 4, true),
+
+      // The lock and the checks after the open: a file that this run created
+      // goes again, when the run can still tell that the name leads to it.
+      FaultRow("LockFailsNewListRemoved", "flock", 0, Std, {}, Unwritable, 3, {}),
+      FaultRow("LockFailsOldListKept", "flock", 0, Std, Old, Unwritable, 3, Old),
+      FaultRow("FstatFailsAfterTheLockNewListRemoved", "fstat", 1, Std, {}, Unwritable, 3, {}),
+      // Without fstat nothing tells that the name still leads to the new
+      // file: it stays, empty.
+      FaultRow("FstatFailsNewListStaysEmpty", "fstat", 0, Std, {}, Unwritable, 3, ""),
+      FaultRow("FstatFailsOldListKept", "fstat", 0, Std, Old, Unwritable, 3, Old),
+      // The name keeps being removed once the lock is taken: no block goes
+      // to a lost file.
+      FaultRow("LostAfterEveryLockNewList", "lose", 0, Std, {}, Unwritable, 3, {}),
+      FaultRow("LostAfterEveryLockOldList", "lose", 0, Std, Old, Unwritable, 3, {}),
+      // The undo of a failed run: a list that cannot be cut back is what the
+      // user hears about; a new one goes by its name alone.
+      FaultRow("CutFailsAfterReadErrorOldListKept", "ftruncate", 0, MemArgs, Old, MemUnwritable, 3,
+               Old),
+      FaultRow("CutFailsAfterReadErrorNewListRemoved", "ftruncate", 0, MemArgs, {}, MemConsole, 2,
+               {}),
+      {.Name = "CutFailsAtSizeLimit", .Argv = Std, .Input = OneEntryIn, .OldOutput = Old,
+       .Console = Progress("game1", "in.txt", "out.txt") + Unwritable, .Status = 3, .Output = Old,
+       .AtSizeLimit = true, .Kept = SizeLimitGap, .Fault = "ftruncate"},
+      FaultRow("RemoveFailsAfterReadErrorNewListEmptied", "unlink", 0, MemArgs, {}, MemUnwritable,
+               3, ""),
+
       {"NoArgumentZero", {}, {}, {}, Syntax("cheatlines"), 99, {}, [] { RequireNoEmulator(); }},
       // 0xC9 and 0xE9 are E acute in Latin-1: no locale may lower the name.
       {"HighByteGameNameKept", Typed({"in.txt", "out.txt", "\xC9t\xE9"}),
@@ -545,8 +617,34 @@ std::string ConsoleBytes(const std::string &Text) {
   return Text;
 }
 
+// The environment of the run: this one's, with the orders and the preload
+// of the fault library when the row has a Fault.
+std::vector<std::string> ChildEnvironment(const Row &R) {
+  std::vector<std::string> Variables;
+  std::string Asan = "ASAN_OPTIONS=";
+  for (char **Variable = environ; *Variable; Variable++) {
+    if (std::strncmp(*Variable, Asan.c_str(), Asan.size()) == 0)
+      Asan = std::string(*Variable) + ":";
+    else
+      Variables.emplace_back(*Variable);
+  }
+  if (R.Fault) {
+    Variables.push_back("LD_PRELOAD=" + FaultShim);
+    Variables.push_back(std::string("CHEATLINES_FAULT=") + R.Fault);
+    Variables.push_back("CHEATLINES_FAULT_FILE=" + R.OutPath);
+    Variables.push_back("CHEATLINES_FAULT_AFTER=" + std::to_string(R.FaultAfter));
+    // A sanitized tool wants its runtime first; the library needs none.
+    Asan += "verify_asan_link_order=0";
+  }
+  if (Asan.back() != '=')
+    Variables.push_back(Asan);
+  return Variables;
+}
+
 // Runs the binary in Folder with the row's argument vector.
 Result RunBinary(const Row &R, const std::string &Folder) {
+  std::vector<std::string> Variables = ChildEnvironment(R);
+  std::vector<char *> Envp = ExecArgv(Variables);
   Result Got;
   std::optional<Command> Run = ToolCommand(Binary, R.Argv);
   if (!Run) {
@@ -568,7 +666,10 @@ Result RunBinary(const Row &R, const std::string &Folder) {
       _exit(126);
     for (int Fd : {Null, OutPipe[0], OutPipe[1], ErrPipe[0], ErrPipe[1]})
       close(Fd);
-    execve(Run->Program.c_str(), Argv.data(), environ);
+    for (int Fd = 0; Fd <= 2; Fd++)
+      if (R.Closed & 1 << Fd)
+        close(Fd);
+    execve(Run->Program.c_str(), Argv.data(), Envp.data());
     std::fprintf(stderr, "execve %s: %s\n", Run->Program.c_str(), std::strerror(errno));
     _exit(127);
   }
@@ -617,6 +718,8 @@ Result RunBinary(const Row &R, const std::string &Folder) {
 // Sets the row's files up in the current folder, Folder, runs the binary
 // there and compares everything the run can change.
 void CheckRow(const Row &R, const std::string &Folder) {
+  if ((R.Closed != 0 || R.Fault) && FaultShim.empty())
+    GTEST_SKIP() << "this row needs the tool to run natively, with the fault library";
   if (R.Input) {
     ASSERT_TRUE(WriteFile(R.InPath, *R.Input));
   }
@@ -646,8 +749,8 @@ void CheckRow(const Row &R, const std::string &Folder) {
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(PathOf(R.OutPath), Error)))
         << R.OutPath << " must not exist";
   } else if (R.AtSizeLimit) {
-    EXPECT_EQ(std::filesystem::file_size(PathOf(R.OutPath), Error), PaddedSize)
-        << R.OutPath << " is not cut back to its old size";
+    EXPECT_EQ(std::filesystem::file_size(PathOf(R.OutPath), Error), PaddedSize + R.Kept)
+        << R.OutPath << " does not end where it should";
     ExpectBytes("output file's first bytes", *R.Output,
                 ReadFile(R.OutPath, R.Output->size()).value_or("(missing)"));
   } else if (std::optional<std::string> Bytes = ReadFile(R.OutPath)) {

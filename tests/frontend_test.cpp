@@ -11,6 +11,7 @@
 
 #include "cheatlist.h"
 #include "codeline.h"
+#include "literal_convert.h"
 #include "testsupport.h"
 
 namespace {
@@ -102,11 +103,37 @@ TEST(ConvertCheats, ConvertsTheWholeRunExample) {
   EXPECT_EQ(Result.Output, WholeRunOutput);
 }
 
+// The count grows by the code lines that the output holds (every CR LF but
+// the closing empty line's), whatever it held before, past 32 bits too.
 TEST(ConvertCheats, AddsToTheCount) {
-  ConvertResult Result = ConvertInMemory(WholeRunInput, "game1", 10);
-  EXPECT_EQ(Result.Count, 15);
-  Result = ConvertInMemory(WholeRunInput, "nogame", 10);
-  EXPECT_EQ(Result.Count, 10);
+  struct Row {
+    const char *Name;
+    std::string Raw;
+    const char *Game;
+    std::int64_t Start;
+  };
+  const std::string Wide = "[game1:x]\nA=10:11223344:0:3:Four\nB=20:5:0:0:One\n";
+  const Row Rows[] = {
+      {"whole run from 0", WholeRunInput, "game1", 0},
+      {"whole run from 10", WholeRunInput, "game1", 10},
+      {"no section of the game", WholeRunInput, "nogame", 10},
+      {"four and one byte from 2^31 - 1", Wide, "game1", INT32_MAX},
+      {"four and one byte from 2^32 - 2", Wide, "game1", INT64_C(0xFFFFFFFE)},
+      {"nothing from the largest count", WholeRunInput, "nogame", INT64_MAX},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Name);
+    ConvertResult Result = ConvertInMemory(R.Raw, R.Game, R.Start);
+    EXPECT_EQ(Result.Status, ConvertDone);
+    std::int64_t Written = 0;
+    for (std::size_t At = Result.Output.find("\r\n"); At != std::string::npos;
+         At = Result.Output.find("\r\n", At + 2))
+      Written++;
+    if (Written > 0)
+      Written--;
+    EXPECT_EQ(Result.Count - R.Start, Written);
+  }
+  EXPECT_EQ(ConvertInMemory(Wide, "game1", INT32_MAX).Count, INT64_C(0x80000004));
 }
 
 TEST(ConvertCheats, ConvertsOnlyTheRequestedSections) {
@@ -313,6 +340,87 @@ TEST(ConvertCheats, TakesNothingFromPastTheBytesRead) {
   CloseDosInput(Input.get());
   EXPECT_EQ(Count, 2);
   EXPECT_EQ(CloseMemoryOutput(&Memory), "game1:0:1:02:020:First\r\ngame1:0:5:06:001:Last\r\n\r\n");
+}
+
+// ConvertCheats against the converter in literal_convert.cpp, which reads the
+// formats with the C library's own strtok, sscanf and snprintf.
+TEST(ConvertCheats, WritesWhatTheLiteralConverterWrites) {
+  struct Row {
+    const char *Name;
+    std::string Raw;
+    const char *Game;
+  };
+  const std::string Head = "[game1:x]\n";
+  const std::string Line2047 = "K=10:1:0:0:" + Repeat('d', 2047 - 11);
+  const Row Rows[] = {
+      {"the whole-run example", WholeRunInput, "game1"},
+      {"the example list",
+       ToDos("[moonbase:M]\nLives=4E0E:05:00:0:Infinite lives\n"
+             "Ammo=4E20:0063:00:1:Max ammo:Refill at a depot\n"
+             "Credits=5000:0098967F:00:3:Nine million credits\n"
+             "Timer=4D9C:0:03:4:Timer stop\nBoss=6F00:00:00:10:No boss\n"
+             "[rally:R]\nFuel=3000:FF:00:0:Infinite fuel\n"
+             "[moonbase:L]\nLevel=4F00:0:07:C:Start at level 8\n"),
+       "moonbase"},
+      {"every flag set",
+       Head + "A=1:0:7F:1F:z\nB=2:0:7F:0F:z\nC=3:5:7F:0E:z\nD=4:0:7F:FFFFFFEF:z\n", "game1"},
+      {"numbers as %x reads them",
+       Head + "A= \t\v\f12 ab:-1:+0x1F:0X3:x\nB=0x:0xg:-0x10:1:y\nC=g:zz:-:+:keeps\n"
+              "D=-FFFFFFFF:00000000000000000000000FF:0x00000000000000000ABCDEF12:3:w\n",
+       "game1"},
+      {"up to sixteen digits after leading zeros",
+       Head + "A=00000000FEDCBA9876543210:0x0123456789ABCDEF:-000FFFFFFFFFFFFFFF:2:x\n"
+              "B=123456789:FFFFFFFFFFFFFFFF:-FFFFFFFFFFFFFFFF:0000000000000000000003:w\n",
+       "game1"},
+      {"empty fields move up", Head + "K=10::7:4:0:Name\nL=::20:::1::2::3::N::E::F\n", "game1"},
+      {"keys, = in the texts", Head + "==K=1:2:3:0:a=b:c=d\n=:1:2:3:4:5\n=\nabc\n", "game1"},
+      {"incomplete entries",
+       Head + "A=100:5:6:0:Full\nB=200:7:8:1\nC=300:zz:9:zz:Next\nD=1:2:3:4:\n", "game1"},
+      {"texts with % and spaces", Head + "A=1:1234:0:1:100% %s %n: \nB=2:3:0:0:\t:%x%%\n", "game1"},
+      {"extra fields dropped", Head + "A=1:2:0:0:N:E:more:and more\nB=2:3:0:0:N:\nC=3:4:0:0:N::\n",
+       "game1"},
+      {"carriage returns", "[game1:x]\r\r\nA=1:2:0:0:a\rb\r\r\n\rB=3:4:0:0:c\r\x1A\nC=5:6:0:0:d\r",
+       "game1"},
+      {"Ctrl-Z ends the list",
+       Head + "A=1:2:0:0:x\n\x1A"
+              "B=2:3:0:0:y\n",
+       "game1"},
+      {"NUL hides the rest of a line",
+       Head + std::string("A=1:2:0:0:x\0y:z\n\0B=2:3:0:0:y\n", 27) + "C=3:4:0:0:z", "game1"},
+      {"headers",
+       "A=1:2:0:0:before\n[::game1:x]\nB=2:3:0:0:b\n[game1]\nC=3:4:0:0:c\n"
+       "[Game1:x]\nD=4:5:0:0:d\n[game1:\nE=5:6:0:0:e\n[game1:y]\n#c\n\nF=6:7:0:0:f\n",
+       "game1"},
+      {"a nameless header", Head + "A=1:2:0:0:x\n[" + std::string(2046, ':') + "\nB=2:3:0:0:y\n",
+       "game1"},
+      {"a line of 2047 bytes, then its line feed", Head + Line2047 + "\nB=2:3:0:0:y\n", "game1"},
+      {"a line cut into pieces",
+       Head + "K=10:1:0:0:" + Repeat('d', 2036) + "K=20:2:0:0:second\n" + Repeat('x', 2047) +
+           "[other:x]\nK=30:3:0:0:third\n",
+       "game1"},
+      {"CR LF on the cut", Head + "K=1:1:0:0:" + Repeat('d', 2036) + "\r\nK=2:2:0:0:y\r\n",
+       "game1"},
+      {"a long game name", "[longgamename:x]\nA=1:2:0:0:x\n[longgame:x]\nB=2:3:0:0:y\n",
+       "longgamename"},
+      {"address wraps", Head + "A=FFFFFFFE:01020304:0:3:W\n", "game1"},
+      {"last line without a line end", Head + "A=1:2:0:0:x:last", "game1"},
+      {"no entry of the game", WholeRunInput, "game2"},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Name);
+    LiteralResult Want = ConvertLiterally(R.Raw, R.Game);
+    // Fields of 9 to 16 digits are beyond the C library of a 32-bit long.
+    if (!Want.Agreed && sizeof(unsigned long) < 8)
+      continue;
+    ASSERT_TRUE(Want.Agreed) << "a number field the C library reads otherwise";
+    ConvertResult Got = ConvertInMemory(R.Raw, R.Game);
+    EXPECT_EQ(Got.Status, ConvertDone);
+    EXPECT_EQ(Got.Count, Want.Count);
+    EXPECT_EQ(Got.Output, Want.Output);
+  }
+  // The reading itself, checked by hand once.
+  EXPECT_EQ(ConvertLiterally(Head + "A= 12 ab:-1:0:0:x\r\n", "game1").Output,
+            "game1:0:12:FF:000:x\r\n\r\n");
 }
 
 } // namespace

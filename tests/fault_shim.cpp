@@ -1,0 +1,119 @@
+// Preloaded into the tool by the end-to-end tests, this library makes one
+// system call fail with EIO on one file, so that a row can show what a run
+// leaves when the system refuses it. It reads its orders from the
+// environment:
+//   CHEATLINES_FAULT        the call: flock, fstat, ftruncate or unlink; or
+//                           lose, where every lock taken is followed by the
+//                           removal of the file's name
+//   CHEATLINES_FAULT_FILE   the last part of the file's name
+//   CHEATLINES_FAULT_AFTER  how many such calls go through first (none)
+// Every call on other files, and every call without orders, goes through.
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <dlfcn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char *Order(const char *Name) {
+  const char *Value = std::getenv(Name);
+  return Value ? Value : "";
+}
+
+bool EndsWith(const char *Text, std::size_t Length, const char *Tail) {
+  std::size_t TailLength = std::strlen(Tail);
+  return Length >= TailLength && std::memcmp(Text + Length - TailLength, Tail, TailLength) == 0;
+}
+
+// Whether Path is the file of the orders: its last part is the one named.
+bool IsTarget(const char *Path, std::size_t Length) {
+  const char *File = Order("CHEATLINES_FAULT_FILE");
+  if (!*File)
+    return false;
+  const char *Slash = static_cast<const char *>(memrchr(Path, '/', Length));
+  const char *Last = Slash ? Slash + 1 : Path;
+  std::size_t LastLength = Length - static_cast<std::size_t>(Last - Path);
+  return LastLength == std::strlen(File) && std::memcmp(Last, File, LastLength) == 0;
+}
+
+// Whether Fd is open on the file of the orders, under its name or, removed,
+// under the name that it had.
+bool IsTargetFd(int Fd) {
+  char Link[32];
+  char Path[4096];
+  int Printed = std::snprintf(Link, sizeof Link, "/proc/self/fd/%d", Fd);
+  if (Printed <= 0)
+    return false;
+  ssize_t Length = readlink(Link, Path, sizeof Path);
+  if (Length <= 0 || static_cast<std::size_t>(Length) >= sizeof Path)
+    return false;
+  std::size_t Size = static_cast<std::size_t>(Length);
+  const char Deleted[] = " (deleted)";
+  if (EndsWith(Path, Size, Deleted))
+    Size -= sizeof Deleted - 1;
+  return IsTarget(Path, Size);
+}
+
+// Whether this call of Call on the file of the orders is to fail.
+bool Fails(const char *Call) {
+  static long Passed = 0;
+  if (std::strcmp(Order("CHEATLINES_FAULT"), Call) != 0)
+    return false;
+  if (Passed < std::atol(Order("CHEATLINES_FAULT_AFTER"))) {
+    Passed++;
+    return false;
+  }
+  errno = EIO;
+  return true;
+}
+
+template <typename Function> Function *Next(const char *Name) {
+  return reinterpret_cast<Function *>(dlsym(RTLD_NEXT, Name));
+}
+
+} // namespace
+
+extern "C" {
+
+int flock(int Fd, int Operation) noexcept {
+  if (IsTargetFd(Fd) && Fails("flock"))
+    return -1;
+  int Result = Next<int(int, int)>("flock")(Fd, Operation);
+  if (Result == 0 && (Operation & LOCK_EX) && std::strcmp(Order("CHEATLINES_FAULT"), "lose") == 0) {
+    char Link[32];
+    char Path[4096];
+    std::snprintf(Link, sizeof Link, "/proc/self/fd/%d", Fd);
+    ssize_t Length = readlink(Link, Path, sizeof Path - 1);
+    if (Length > 0 && IsTargetFd(Fd)) {
+      Path[Length] = '\0';
+      Next<int(const char *)>("unlink")(Path);
+    }
+  }
+  return Result;
+}
+
+int fstat(int Fd, struct stat *Info) noexcept {
+  if (IsTargetFd(Fd) && Fails("fstat"))
+    return -1;
+  return Next<int(int, struct stat *)>("fstat")(Fd, Info);
+}
+
+int ftruncate(int Fd, off_t Length) noexcept {
+  if (IsTargetFd(Fd) && Fails("ftruncate"))
+    return -1;
+  return Next<int(int, off_t)>("ftruncate")(Fd, Length);
+}
+
+int unlink(const char *Path) noexcept {
+  if (IsTarget(Path, std::strlen(Path)) && Fails("unlink"))
+    return -1;
+  return Next<int(const char *)>("unlink")(Path);
+}
+
+} // extern "C"
