@@ -51,6 +51,9 @@ int ReleaseOutputFile(OutputFile *Output);
 // the text as UTF-8. Returns 0, or -1 when the write failed.
 int WriteConsoleText(const char *Text, std::size_t Length);
 
+// WriteConsoleText for standard error.
+int WriteErrorText(const char *Text, std::size_t Length);
+
 // Prepares the process for a run: interruptions are caught (SIGINT, SIGTERM,
 // SIGHUP and SIGPIPE; on Windows Ctrl-C, Ctrl-Break and closing the console)
 // and end the process as they would have, after undoing an armed output;
