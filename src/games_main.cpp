@@ -13,6 +13,11 @@ static void PrintError(const std::string &Text) {
   WriteErrorText(Text.data(), Text.size());
 }
 
+static int Unreadable(const char *CheatFileIn) {
+  PrintError(std::string("\nUnable to read '") + CheatFileIn + "' !\n\n");
+  return StatusUnreadable;
+}
+
 int main(int argc, char **argv) {
   const char *ProgramName = argc > 0 && argv[0] && *argv[0] ? argv[0] : "cheatlines-games";
   SetUpProcess();
@@ -22,17 +27,13 @@ int main(int argc, char **argv) {
     return StatusSyntax;
   }
   const char *CheatFileIn = argv[1];
-  if (OpenDosInput(&Input, CheatFileIn) != 0) {
-    PrintError(std::string("\nUnable to read '") + CheatFileIn + "' !\n\n");
-    return StatusUnreadable;
-  }
+  if (OpenDosInput(&Input, CheatFileIn) != 0)
+    return Unreadable(CheatFileIn);
   GameList List;
   int Result = ListGames(&Input, &List);
   CloseDosInput(&Input);
-  if (Result != ListDone) {
-    PrintError(std::string("\nUnable to read '") + CheatFileIn + "' !\n\n");
-    return StatusUnreadable;
-  }
+  if (Result != ListDone)
+    return Unreadable(CheatFileIn);
 
   // Scripts read the names from standard output, so it carries nothing else.
   std::string Names;
