@@ -44,6 +44,7 @@ std::vector<Capital> CapitalsOf(const GameList &List) {
 const std::string Split = "[" + std::string(2046, 'n');
 
 TEST(ListGames, NamesAsTheHeaderRuleReadsThem) {
+  // clang-format off
   const std::vector<ListCase> Cases = {
       {"Empty", "", {}, {}},
       {"EntriesBeforeAnyHeader", "A=1:1:0:0:x\n", {}, {}},
@@ -73,6 +74,7 @@ TEST(ListGames, NamesAsTheHeaderRuleReadsThem) {
       {"NulEndsTheName", std::string("[ab\0cd:x]\n[\0e:y]\n[Up\0:z]\n", 22), {"ab"}, {{"Up", 3}}},
       {"NulLineStillCounts", std::string("x\0y\n[Big:x]\n", 12), {}, {{"Big", 2}}},
   };
+  // clang-format on
   for (const ListCase &Case : Cases) {
     int Result = -1;
     GameList List = ListOf(Case.Raw, &Result);
@@ -102,8 +104,8 @@ struct MadeList {
 };
 
 MadeList MakeList(unsigned Seed) {
-  const std::vector<std::string> Pool = {"alpha", "beta gamma", "Moon", "moon", "x",
-                                         "caf\xC3\xA9", "b]", "Zed"};
+  const std::vector<std::string> Pool = {"alpha", "beta gamma",  "Moon", "moon",
+                                         "x",     "caf\xC3\xA9", "b]",   "Zed"};
   std::mt19937 Random(Seed);
   auto Pick = [&](std::size_t Count) { return static_cast<std::size_t>(Random() % Count); };
   MadeList Made;
@@ -174,8 +176,8 @@ std::vector<int> ConvertedIds(const std::string &Raw, const std::string &GameNam
 TEST(ListGames, AgreesWithTheConverter) {
   // Every name the pool can make, lowered as an argument is, and the name a
   // header without a colon would need.
-  const std::vector<std::string> Arguments = {"alpha", "beta gamma", "moon", "x",
-                                              "caf\xC3\xA9", "b]", "zed", "b]]"};
+  const std::vector<std::string> Arguments = {"alpha",       "beta gamma", "moon", "x",
+                                              "caf\xC3\xA9", "b]",         "zed",  "b]]"};
   for (unsigned Seed = 1; Seed <= 40; Seed++) {
     MadeList Made = MakeList(Seed);
     int Result = -1;

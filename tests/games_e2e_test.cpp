@@ -71,7 +71,6 @@ std::vector<GamesRow> CommonRows() {
       {"ListIsAFolder", Std, {}, "", "\nUnable to read 'in.txt' !\n\n", 2, true},
   };
 }
-// clang-format on
 
 #ifdef _WIN32
 
@@ -94,6 +93,7 @@ std::vector<GamesRow> SystemRows() {
 }
 
 #endif
+// clang-format on
 
 std::vector<GamesRow> MakeRows() {
   std::vector<GamesRow> Rows = CommonRows();
