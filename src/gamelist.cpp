@@ -1,5 +1,6 @@
 #include "gamelist.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "cheatlist.h"
@@ -7,10 +8,7 @@
 namespace {
 
 bool HasCapital(const std::string &Name) {
-  for (char C : Name)
-    if (C >= 'A' && C <= 'Z')
-      return true;
-  return false;
+  return std::ranges::any_of(Name, [](char C) { return C >= 'A' && C <= 'Z'; });
 }
 
 } // namespace
