@@ -32,7 +32,8 @@ constexpr int ListReadFailed = 1;
 // converter reads the headers (ParseLine, then Cheat.Game). Leaves out the
 // names that no game name can select: an empty name, a name that holds a line
 // feed (a header without a colon after its name), and a name with a capital
-// letter, which also goes to List->Capitals. Returns ListDone, or
+// letter, which also goes to List->Capitals. Cheat.Game starts and ends
+// empty; no other field of Cheat changes. Returns ListDone, or
 // ListReadFailed when a read failed; List then holds what came before.
 int ListGames(DosInput *Input, GameList *List);
 
