@@ -16,7 +16,10 @@ build:
 	cmake -S . -B $(BUILD) -DCHEATLINES_WERROR=$(WERROR)
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The completion tests drive bash with bash-completion (fish and zsh too,
+# where installed: CI installs them).
 test: build
+	@tools/install-deps bash-completion || echo "test: without bash-completion its test is skipped"
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 demo: build

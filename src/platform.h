@@ -54,6 +54,9 @@ int ReleaseOutputFile(OutputFile *Output);
 // the text as UTF-8. Returns 0, or -1 when the write failed.
 int WriteConsoleText(const char *Text, std::size_t Length);
 
+// WriteConsoleText for standard error.
+int WriteErrorText(const char *Text, std::size_t Length);
+
 // Prepares the process for a run; call it before anything is opened. A
 // standard descriptor (input, output, error) that the caller left closed
 // gets the null device, so that no file of the run can take its place.

@@ -235,3 +235,8 @@ void SetUpProcess() {
     sigaction(Signal, &Action, nullptr);
   }
 }
+
+int WriteErrorText(const char *Text, std::size_t Length) {
+  bool Written = std::fwrite(Text, 1, Length, stderr) == Length;
+  return std::fflush(stderr) == 0 && Written ? 0 : -1;
+}

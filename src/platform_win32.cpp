@@ -243,11 +243,11 @@ int ReleaseOutputFile(OutputFile *Output) {
   return Closed ? 0 : -1;
 }
 
-int WriteConsoleText(const char *Text, std::size_t Length) {
-  // Straight to the handle, not through the C library, whose console output
-  // is not the same on every runtime: the console decodes the bytes with its
-  // code page, UTF-8 from SetUpProcess on.
-  HANDLE Out = GetStdHandle(STD_OUTPUT_HANDLE);
+// Straight to the handle, not through the C library, whose console output
+// is not the same on every runtime: the console decodes the bytes with its
+// code page, UTF-8 from SetUpProcess on.
+static int WriteStandardText(DWORD Stream, const char *Text, std::size_t Length) {
+  HANDLE Out = GetStdHandle(Stream);
   char Chunk[1024];
   std::size_t Used = 0;
   for (std::size_t At = 0; At <= Length; At++) {
@@ -267,6 +267,10 @@ int WriteConsoleText(const char *Text, std::size_t Length) {
   return 0;
 }
 
+int WriteConsoleText(const char *Text, std::size_t Length) {
+  return WriteStandardText(STD_OUTPUT_HANDLE, Text, Length);
+}
+
 void SetUpProcess() {
   DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &MainThread,
                   THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE, 0);
@@ -277,4 +281,8 @@ void SetUpProcess() {
     SavedConsoleCodePage = CodePage;
     std::atexit(RestoreConsole);
   }
+}
+
+int WriteErrorText(const char *Text, std::size_t Length) {
+  return WriteStandardText(STD_ERROR_HANDLE, Text, Length);
 }

@@ -12,12 +12,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #include <winioctl.h>
-
-#include <thread>
 #else
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -37,11 +33,8 @@
 
 #include <gtest/gtest.h>
 
+#include "runprogram.h"
 #include "testsupport.h"
-
-#ifndef _WIN32
-extern char **environ;
-#endif
 
 namespace {
 
@@ -146,17 +139,6 @@ void MakeHardLink(const char *Target, const char *Name) {
 }
 
 #ifdef _WIN32
-
-std::wstring Widen(const std::string &Utf8) {
-  if (Utf8.empty())
-    return {};
-  int Length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, Utf8.data(),
-                                   static_cast<int>(Utf8.size()), nullptr, 0);
-  std::wstring Wide(static_cast<std::size_t>(Length), L'\0');
-  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, Utf8.data(), static_cast<int>(Utf8.size()),
-                      Wide.data(), Length);
-  return Wide;
-}
 
 // The rows' names are UTF-8; a narrow path would be taken byte by byte here.
 std::filesystem::path PathOf(const std::string &Name) {
@@ -465,31 +447,6 @@ std::vector<Row> MakeRows() {
   return Rows;
 }
 
-std::string HexDump(const std::string &Bytes) {
-  std::string Text;
-  char Cell[24];
-  for (std::size_t Line = 0; Line < Bytes.size(); Line += 16) {
-    std::snprintf(Cell, sizeof Cell, "%04zx:", Line);
-    Text += Cell;
-    std::string Shown;
-    for (std::size_t I = Line; I < Line + 16 && I < Bytes.size(); I++) {
-      unsigned char C = static_cast<unsigned char>(Bytes[I]);
-      std::snprintf(Cell, sizeof Cell, " %02x", C);
-      Text += Cell;
-      Shown += C >= 0x20 && C < 0x7F ? static_cast<char>(C) : '.';
-    }
-    Text += std::string(3 * (16 - Shown.size()), ' ') + "  " + Shown + "\n";
-  }
-  return Text.empty() ? "(empty)\n" : Text;
-}
-
-void ExpectBytes(const char *What, const std::string &Expected, const std::string &Actual) {
-  if (Expected != Actual)
-    ADD_FAILURE() << What << " differs\nexpected:\n"
-                  << HexDump(Expected) << "actual:\n"
-                  << HexDump(Actual);
-}
-
 bool WriteFile(const std::string &Path, const std::string &Bytes) {
   std::ofstream File(PathOf(Path), std::ios::binary);
   File.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
@@ -510,115 +467,9 @@ std::optional<std::string> ReadFile(const std::string &Path,
   return Bytes;
 }
 
-struct Result {
-  std::string Out;
-  std::string Err;
-  int Status = -1;
-};
-
-#ifdef _WIN32
-
-// Text mode: the runtime writes each line feed as CR LF.
-std::string ConsoleBytes(const std::string &Text) {
-  return ToDos(Text);
-}
-
-// Quotes Word for a command line as the C runtime splits it: backslashes
-// are literal except before a double quote.
-std::wstring Quote(const std::wstring &Word) {
-  if (!Word.empty() && Word.find_first_of(L" \t\"") == std::wstring::npos)
-    return Word;
-  std::wstring Quoted = L"\"";
-  std::size_t Backslashes = 0;
-  for (wchar_t C : Word) {
-    if (C == L'\\') {
-      Backslashes++;
-      continue;
-    }
-    Quoted.append(C == L'"' ? 2 * Backslashes + 1 : Backslashes, L'\\');
-    Backslashes = 0;
-    Quoted += C;
-  }
-  Quoted.append(2 * Backslashes, L'\\');
-  return Quoted + L"\"";
-}
-
-void ReadAll(HANDLE Pipe, std::string *Sink) {
-  char Buffer[4096];
-  DWORD Length = 0;
-  while (::ReadFile(Pipe, Buffer, sizeof Buffer, &Length, nullptr) && Length > 0)
-    Sink->append(Buffer, Length);
-}
-
-// Runs the binary in Folder with the row's argument vector, joined into a
-// command line; an empty vector gives an empty command line.
-Result RunBinary(const Row &R, const std::string &Folder) {
-  std::wstring CommandLine;
-  for (std::size_t I = 0; I < R.Argv.size(); I++)
-    CommandLine += (I > 0 ? L" " : L"") + Quote(Widen(R.Argv[I]));
-
-  Result Got;
-  SECURITY_ATTRIBUTES Inherited{sizeof Inherited, nullptr, TRUE};
-  HANDLE OutRead, OutWrite, ErrRead, ErrWrite;
-  if (!CreatePipe(&OutRead, &OutWrite, &Inherited, 0)) {
-    ADD_FAILURE() << "CreatePipe: error " << GetLastError();
-    return Got;
-  }
-  if (!CreatePipe(&ErrRead, &ErrWrite, &Inherited, 0)) {
-    ADD_FAILURE() << "CreatePipe: error " << GetLastError();
-    CloseHandle(OutRead);
-    CloseHandle(OutWrite);
-    return Got;
-  }
-  SetHandleInformation(OutRead, HANDLE_FLAG_INHERIT, 0);
-  SetHandleInformation(ErrRead, HANDLE_FLAG_INHERIT, 0);
-  HANDLE Null = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &Inherited,
-                            OPEN_EXISTING, 0, nullptr);
-  STARTUPINFOW Start{};
-  Start.cb = sizeof Start;
-  Start.dwFlags = STARTF_USESTDHANDLES;
-  Start.hStdInput = Null;
-  Start.hStdOutput = OutWrite;
-  Start.hStdError = ErrWrite;
-  PROCESS_INFORMATION Child{};
-  BOOL Started = CreateProcessW(Widen(Binary).c_str(), CommandLine.data(), nullptr, nullptr, TRUE,
-                                CREATE_NO_WINDOW, nullptr, Widen(Folder).c_str(), &Start, &Child);
-  DWORD StartError = GetLastError();
-  // Only the child holds the write ends now: the reads end when it does.
-  CloseHandle(OutWrite);
-  CloseHandle(ErrWrite);
-  if (Null != INVALID_HANDLE_VALUE)
-    CloseHandle(Null);
-  if (Started) {
-    // Standard error on a thread of its own, so that neither pipe can fill
-    // up while the other is read.
-    std::thread ErrReader(ReadAll, ErrRead, &Got.Err);
-    ReadAll(OutRead, &Got.Out);
-    ErrReader.join();
-    DWORD Code = 0;
-    if (WaitForSingleObject(Child.hProcess, INFINITE) == WAIT_OBJECT_0 &&
-        GetExitCodeProcess(Child.hProcess, &Code))
-      Got.Status = static_cast<int>(Code);
-    else
-      ADD_FAILURE() << "cannot wait for the program: error " << GetLastError();
-    CloseHandle(Child.hThread);
-    CloseHandle(Child.hProcess);
-  } else {
-    ADD_FAILURE() << "CreateProcessW " << Binary << ": error " << StartError;
-  }
-  CloseHandle(OutRead);
-  CloseHandle(ErrRead);
-  return Got;
-}
-
-#else
-
-std::string ConsoleBytes(const std::string &Text) {
-  return Text;
-}
-
+#ifndef _WIN32
 // The environment of the run: this one's, with the orders and the preload
-// of the fault library when the row has a Fault.
+// of the fault library when the row has a Fault. POSIX only.
 std::vector<std::string> ChildEnvironment(const Row &R) {
   std::vector<std::string> Variables;
   std::string Asan = "ASAN_OPTIONS=";
@@ -640,79 +491,6 @@ std::vector<std::string> ChildEnvironment(const Row &R) {
     Variables.push_back(Asan);
   return Variables;
 }
-
-// Runs the binary in Folder with the row's argument vector.
-Result RunBinary(const Row &R, const std::string &Folder) {
-  std::vector<std::string> Variables = ChildEnvironment(R);
-  std::vector<char *> Envp = ExecArgv(Variables);
-  Result Got;
-  std::optional<Command> Run = ToolCommand(Binary, R.Argv);
-  if (!Run) {
-    ADD_FAILURE() << "the emulator cannot start the tool with this argument vector";
-    return Got;
-  }
-  std::vector<char *> Argv = ExecArgv(Run->Argv);
-  int OutPipe[2];
-  int ErrPipe[2];
-  if (pipe(OutPipe) != 0 || pipe(ErrPipe) != 0) {
-    ADD_FAILURE() << "pipe: " << std::strerror(errno);
-    return Got;
-  }
-  pid_t Child = fork();
-  if (Child == 0) {
-    int Null = open("/dev/null", O_RDONLY);
-    if (Null < 0 || dup2(Null, 0) < 0 || dup2(OutPipe[1], 1) < 0 || dup2(ErrPipe[1], 2) < 0 ||
-        chdir(Folder.c_str()) != 0)
-      _exit(126);
-    for (int Fd : {Null, OutPipe[0], OutPipe[1], ErrPipe[0], ErrPipe[1]})
-      close(Fd);
-    for (int Fd = 0; Fd <= 2; Fd++)
-      if (R.Closed & 1 << Fd)
-        close(Fd);
-    execve(Run->Program.c_str(), Argv.data(), Envp.data());
-    std::fprintf(stderr, "execve %s: %s\n", Run->Program.c_str(), std::strerror(errno));
-    _exit(127);
-  }
-  close(OutPipe[1]);
-  close(ErrPipe[1]);
-  if (Child < 0) {
-    ADD_FAILURE() << "fork: " << std::strerror(errno);
-    close(OutPipe[0]);
-    close(ErrPipe[0]);
-    return Got;
-  }
-  pollfd Fds[2] = {{OutPipe[0], POLLIN, 0}, {ErrPipe[0], POLLIN, 0}};
-  std::string *Sinks[2] = {&Got.Out, &Got.Err};
-  int Open = 2;
-  while (Open > 0) {
-    if (poll(Fds, 2, -1) < 0) {
-      if (errno == EINTR)
-        continue;
-      ADD_FAILURE() << "poll: " << std::strerror(errno);
-      break;
-    }
-    for (int I = 0; I < 2; I++) {
-      if (Fds[I].fd < 0 || Fds[I].revents == 0)
-        continue;
-      char Buffer[4096];
-      ssize_t Length = read(Fds[I].fd, Buffer, sizeof Buffer);
-      if (Length > 0) {
-        Sinks[I]->append(Buffer, static_cast<std::size_t>(Length));
-      } else {
-        close(Fds[I].fd);
-        Fds[I].fd = -1;
-        Open--;
-      }
-    }
-  }
-  int WaitStatus = 0;
-  if (waitpid(Child, &WaitStatus, 0) == Child && WIFEXITED(WaitStatus))
-    Got.Status = WEXITSTATUS(WaitStatus);
-  else
-    ADD_FAILURE() << "the program did not exit normally (wait status " << WaitStatus << ")";
-  return Got;
-}
-
 #endif
 
 // Sets the row's files up in the current folder, Folder, runs the binary
@@ -738,7 +516,11 @@ void CheckRow(const Row &R, const std::string &Folder) {
       return;
   }
 
-  Result Got = RunBinary(R, Folder);
+#ifdef _WIN32
+  Result Got = RunProgram(Binary, R.Argv, Folder);
+#else
+  Result Got = RunProgram(Binary, R.Argv, Folder, {ChildEnvironment(R), R.Closed});
+#endif
   EXPECT_EQ(Got.Status, R.Status);
   ExpectBytes("console text", ConsoleBytes(R.Console), Got.Out);
   ExpectBytes("standard error", "", Got.Err);

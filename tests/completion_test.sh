@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# Drives the shell completion of cheatlines and cheatlines-games in a real
+# shell: completion_test.sh SHELL BINDIR COMPLETIONS, SHELL one of bash, fish,
+# zsh; BINDIR holds the built programs. Exits 77 (skipped) when that shell, or
+# bash's completion library, is missing.
+set -u
+shell=$1
+bindir=$(cd "$2" && pwd)
+completions=$(cd "$3" && pwd)
+export PATH="$bindir:$PATH"
+
+skip() {
+  echo "skipped: $*"
+  exit 77
+}
+failures=0
+expect() { # what, expected, actual
+  if [[ "$2" != "$3" ]]; then
+    printf 'FAIL %s\n  expected: %q\n  actual:   %q\n' "$1" "$2" "$3"
+    failures=$((failures + 1))
+  fi
+}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/cheatlines-completion.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+# Names with spaces, a repeated section, CR LF, leading colons, capitals.
+printf '[moonbase:x]\r\n[desert rally:y]\r\n[Big:z]\r\n[::desk:w]\r\n[moonbase:again]\r\n' >'my list.txt'
+cp 'my list.txt' in.txt
+mkdir sub
+touch sub/inner.txt
+
+case $shell in
+bash)
+  lib=/usr/share/bash-completion/bash_completion
+  [[ -f $lib ]] || skip "bash-completion is not installed ($lib)"
+  # Without the library the completions fall back to plain compgen: both ways.
+  for with in library plain; do
+    got=$(with=$with completions=$completions bash --norc --noprofile <<'SCRIPT'
+      [[ $with == library ]] && source /usr/share/bash-completion/bash_completion
+      source "$completions/cheatlines"
+      source "$completions/cheatlines-games"
+      # What the completion asks of the shell: "-o filenames" makes it quote
+      # the words it puts on the line, as it quotes file names.
+      compopt() { local IFS=" "; options+="$* "; }
+      complete_line() { # the words; the last one is the word being completed
+        COMP_WORDS=("$@")
+        COMP_CWORD=$(($# - 1))
+        COMP_LINE="$*"
+        COMP_POINT=${#COMP_LINE}
+        COMPREPLY=()
+        options=
+        local function
+        function=$(complete -p "$1" | sed 's/.*-F \([^ ]*\) .*/\1/')
+        "$function" "$1" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+        printf '%s|' "${COMPREPLY[@]}" | LC_ALL=C tr '\n' '\a'
+        echo "$options"
+      }
+      complete_line cheatlines in.txt out.txt ''
+      complete_line cheatlines in.txt out.txt de
+      complete_line cheatlines 'my\ list.txt' out.txt m
+      complete_line cheatlines '"my list.txt"' out.txt desert
+      complete_line cheatlines "'my list.txt'" out.txt desk
+      complete_line cheatlines missing.txt out.txt ''
+      complete_line cheatlines in.txt out.txt moonbase ''
+      complete_line cheatlines su
+      complete_line cheatlines in.txt sub/i
+      complete_line cheatlines-games my
+      complete_line cheatlines-games in.txt ''
+SCRIPT
+    )
+    expected='moonbase|desert rally|desk|-o filenames 
+desert rally|desk|-o filenames 
+moonbase|-o filenames 
+desert rally|-o filenames 
+desk|-o filenames 
+|
+|
+sub|-o filenames 
+sub/inner.txt|-o filenames 
+my list.txt|-o filenames 
+|'
+    expect "bash completion ($with)" "$expected" "$got"
+  done
+  ;;
+fish)
+  command -v fish >/dev/null || skip "fish is not installed"
+  got=$(fish --no-config -c "
+    source '$completions/cheatlines.fish'
+    source '$completions/cheatlines-games.fish'
+    for line in 'cheatlines in.txt out.txt de' \"cheatlines 'my list.txt' out.txt m\" \
+        'cheatlines my\\ list.txt out.txt desert' 'cheatlines missing.txt out.txt ' \
+        'cheatlines in.txt out.txt moonbase ' 'cheatlines su' 'cheatlines-games my' \
+        'cheatlines-games in.txt '
+      complete -C \$line | string join '|'
+      echo .
+    end")
+  expected=$(printf '%s\n' 'desert rally	game|desk	game' . 'moonbase	game' . 'desert rally	game' \
+    . . . 'sub/' . 'my list.txt' . .)
+  expect "fish completion" "$expected" "$got"
+  ;;
+zsh)
+  command -v zsh >/dev/null || skip "zsh is not installed"
+  # An interactive zsh on a pseudo-terminal: each line is typed up to a Tab,
+  # and a key bound to a widget of its own then prints what the completion
+  # made of the line and clears it.
+  got=$(completions=$completions zsh -f <<'SCRIPT'
+    zmodload zsh/zpty || exit 77
+    zpty z zsh -f -i
+    zpty -w z "PS1='> '; fpath=($completions \$fpath); autoload -Uz compinit; compinit -u -D"
+    zpty -w z 'show() { zle -I; print -r -- "LINE:$BUFFER"; BUFFER=; }; zle -N show; bindkey "^G" show'
+    for line in 'cheatlines in.txt out.txt desert' 'cheatlines my' \
+        'cheatlines my\ list.txt out.txt m' 'cheatlines-games my'; do
+      zpty -n -w z "$line"$'\t'
+      sleep 0.5
+      zpty -n -w z $'\a'
+      sleep 0.2
+    done
+    zpty -w z 'exit'
+    out=
+    while zpty -r -t z chunk; do out+=$chunk; done
+    zpty -d z
+    print -r -- "$out" | tr -d '\r' | sed -n 's/^LINE://p'
+SCRIPT
+  )
+  [[ $? -eq 77 ]] && skip "zsh has no zsh/zpty module"
+  expected='cheatlines in.txt out.txt desert\ rally 
+cheatlines my\ list.txt 
+cheatlines my\ list.txt out.txt moonbase 
+cheatlines-games my\ list.txt '
+  expect "zsh completion" "$expected" "$got"
+  ;;
+*)
+  echo "unknown shell: $shell"
+  exit 2
+  ;;
+esac
+[[ $failures -eq 0 ]] || exit 1
+echo "$shell completion: all lines completed as expected"

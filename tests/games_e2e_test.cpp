@@ -1,0 +1,153 @@
+// Runs the built cheatlines-games binary, one table row per behaviour, each
+// in a fresh folder of its own: standard output, standard error and the exit
+// status are compared exactly. Both streams carry console text, so on Windows
+// each line feed of them is expected as CR LF.
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "runprogram.h"
+#include "testsupport.h"
+
+namespace {
+
+const std::string Binary = std::filesystem::absolute(CHEATLINES_GAMES_BINARY).string();
+
+struct GamesRow {
+  const char *Name;
+  std::vector<std::string> Argv;    // argument 0 included
+  std::optional<std::string> Input; // bytes of in.txt; none: no in.txt
+  std::string Out;
+  std::string Err;
+  int Status;
+  bool Folder = false; // in.txt is a folder
+};
+
+void PrintTo(const GamesRow &R, std::ostream *Out) {
+  *Out << R.Name;
+}
+
+std::vector<std::string> Typed(std::vector<std::string> Args) {
+  Args.insert(Args.begin(), Binary);
+  return Args;
+}
+
+std::string Syntax(const std::string &Program) {
+  return "Syntax : " + Program + " <CheatFileIn>\n\n";
+}
+
+std::string Never(const std::string &List, int Line, const std::string &Section) {
+  return "cheatlines-games: " + List + ":" + std::to_string(Line) + ": section '" + Section +
+         "' can never be selected: its name has capital letters\n";
+}
+
+const std::vector<std::string> Std = Typed({"in.txt"});
+
+const std::string ManyIn = "# games\r\n[moonbase:Moonbase]\r\nA=1:1:0:0:a\r\n[Rally:Desert]\r\n"
+                           "[::desert rally:x]\r\nB=2:2:0:0:b\r\n[moonbase:again]\r\n[Rally:y]\r\n"
+                           "[caf\xC3\xA9:z]\r\n[no colon]\r\n[::\r\n";
+
+// clang-format off
+std::vector<GamesRow> CommonRows() {
+  return {
+      {"ListsEachSelectableNameOnce", Std, ManyIn, "moonbase\ndesert rally\ncaf\xC3\xA9\n",
+       Never("in.txt", 4, "Rally") + Never("in.txt", 8, "Rally"), 0},
+      {"LfLinesAndNoFinalLineEnd", Std, "[a:x]\nA=1:1:0:0:a\n[b:y]", "a\nb\n", "", 0},
+      {"NoSections", Std, "A=1:1:0:0:a\r\n", "", "", 0},
+      {"OnlyCapitals", Std, "\n[Big:x]", "", Never("in.txt", 2, "Big"), 0},
+      {"EmptyList", Std, "", "", "", 0},
+      {"NoArgument", Typed({}), {}, "", Syntax(Binary), 99},
+      {"EmptyArgument", Typed({""}), {}, "", Syntax(Binary), 99},
+      // A second list would be taken for one that is listed too.
+      {"SecondArgumentRefused", Typed({"in.txt", "out.txt"}), "[a:x]\n", "", Syntax(Binary), 99},
+      {"MissingList", Std, {}, "", "\nUnable to read 'in.txt' !\n\n", 2},
+      {"ListIsAFolder", Std, {}, "", "\nUnable to read 'in.txt' !\n\n", 2, true},
+  };
+}
+
+#ifdef _WIN32
+
+std::vector<GamesRow> SystemRows() {
+  return {
+      {"ReadErrorUnderWine", Typed({"Z:\\proc\\self\\mem"}), {}, "",
+       "\nUnable to read 'Z:\\proc\\self\\mem' !\n\n", 2},
+  };
+}
+
+#else
+
+std::vector<GamesRow> SystemRows() {
+  return {
+      {"NoArgumentZero", {}, {}, "", Syntax("cheatlines-games"), 99},
+      {"ReadError", Typed({"/proc/self/mem"}), {}, "", "\nUnable to read '/proc/self/mem' !\n\n",
+       2},
+      {"HighBytesKept", Std, "[\xC9t\xE9:x]\n[\xFF:y]\n", "\xC9t\xE9\n\xFF\n", "", 0},
+  };
+}
+
+#endif
+// clang-format on
+
+std::vector<GamesRow> MakeRows() {
+  std::vector<GamesRow> Rows = CommonRows();
+  for (GamesRow &R : SystemRows())
+    Rows.push_back(std::move(R));
+  return Rows;
+}
+
+struct Games : testing::TestWithParam<GamesRow> {};
+
+TEST_P(Games, Run) {
+  const GamesRow &R = GetParam();
+  if (R.Name == std::string("ReadErrorUnderWine") && !std::filesystem::exists("Z:\\proc"))
+    GTEST_SKIP() << "this row needs Wine's drive Z:, where Linux's files show";
+  const std::filesystem::path Folder = MakeTempFolder("cheatlines-games-e2e-");
+  ASSERT_FALSE(Folder.empty());
+  if (R.Input) {
+    ASSERT_TRUE(WriteFile(Folder / "in.txt", *R.Input));
+  }
+  if (R.Folder) {
+    std::filesystem::create_directory(Folder / "in.txt");
+  }
+  Result Got = RunProgram(Binary, R.Argv, Folder.string());
+  EXPECT_EQ(Got.Status, R.Status);
+  ExpectBytes("standard output", ConsoleBytes(R.Out), Got.Out);
+  ExpectBytes("standard error", ConsoleBytes(R.Err), Got.Err);
+  std::error_code Error;
+  std::filesystem::remove_all(Folder, Error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Games, testing::ValuesIn(MakeRows()),
+                         [](const testing::TestParamInfo<GamesRow> &Info) {
+                           return Info.param.Name;
+                         });
+
+#ifndef _WIN32
+
+// A full disk under standard output: the names are lost, and the status and
+// the message say so.
+TEST(GamesOutput, FullDeviceFails) {
+  const std::filesystem::path Folder = MakeTempFolder("cheatlines-games-full-");
+  ASSERT_FALSE(Folder.empty());
+  ASSERT_TRUE(WriteFile(Folder / "in.txt", "[a:x]\n[B:y]\n"));
+  std::string Command = "cd '" + Folder.string() + "' && '" + Binary +
+                        "' in.txt >/dev/full 2>err.txt; echo $? >status.txt";
+  ASSERT_EQ(std::system(Command.c_str()), 0);
+  EXPECT_EQ(ReadFile(Folder / "status.txt").value_or(""), "3\n");
+  ExpectBytes("standard error",
+              Never("in.txt", 2, "B") + "\nUnable to write to standard output !\n\n",
+              ReadFile(Folder / "err.txt").value_or(""));
+  std::error_code Error;
+  std::filesystem::remove_all(Folder, Error);
+}
+
+#endif
+
+} // namespace

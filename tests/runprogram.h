@@ -1,0 +1,46 @@
+#ifndef CHEATLINES_RUNPROGRAM_H
+#define CHEATLINES_RUNPROGRAM_H
+
+#include <string>
+#include <vector>
+
+// What a run of a program gave.
+struct Result {
+  std::string Out;
+  std::string Err;
+  int Status = -1;
+};
+
+// How a run starts besides its argument vector, on POSIX systems: its whole
+// environment (empty: this process's) and the standard descriptors closed
+// before the program starts, bit N for descriptor N.
+struct RunOptions {
+  std::vector<std::string> Environment;
+  int Closed = 0;
+};
+
+// Runs the program at Binary in Folder with the argument vector Argv
+// (argument 0 included) and standard input from the null device; collects
+// standard output and standard error apart, and the exit status. The tool of
+// a cross build is started through its emulator. A failure to start or wait
+// is a test failure.
+Result RunProgram(const std::string &Binary, const std::vector<std::string> &Argv,
+                  const std::string &Folder, const RunOptions &Options = {});
+
+// Text as a console program's standard output carries it: on Windows, where
+// standard output is in text mode, each line feed becomes CR LF.
+std::string ConsoleBytes(const std::string &Text);
+
+// Bytes as hexadecimal and printable characters, 16 a line.
+std::string HexDump(const std::string &Bytes);
+
+// A test failure naming What, with a hex dump of both sides, unless Expected
+// and Actual are equal.
+void ExpectBytes(const char *What, const std::string &Expected, const std::string &Actual);
+
+#ifdef _WIN32
+// UTF-8 as UTF-16.
+std::wstring Widen(const std::string &Utf8);
+#endif
+
+#endif
