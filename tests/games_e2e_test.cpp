@@ -106,6 +106,8 @@ struct Games : testing::TestWithParam<GamesRow> {};
 
 TEST_P(Games, Run) {
   const GamesRow &R = GetParam();
+  if (R.Argv.empty() && *ToolEmulator() != '\0')
+    GTEST_SKIP() << "started through " << ToolEmulator() << ", a program always gets an argument 0";
   if (R.Name == std::string("ReadErrorUnderWine") && !std::filesystem::exists("Z:\\proc"))
     GTEST_SKIP() << "this row needs Wine's drive Z:, where Linux's files show";
   const std::filesystem::path Folder = MakeTempFolder("cheatlines-games-e2e-");
@@ -137,7 +139,7 @@ TEST(GamesOutput, FullDeviceFails) {
   const std::filesystem::path Folder = MakeTempFolder("cheatlines-games-full-");
   ASSERT_FALSE(Folder.empty());
   ASSERT_TRUE(WriteFile(Folder / "in.txt", "[a:x]\n[B:y]\n"));
-  std::string Command = "cd '" + Folder.string() + "' && '" + Binary +
+  std::string Command = "cd '" + Folder.string() + "' && " + ToolEmulator() + " '" + Binary +
                         "' in.txt >/dev/full 2>err.txt; echo $? >status.txt";
   ASSERT_EQ(std::system(Command.c_str()), 0);
   EXPECT_EQ(ReadFile(Folder / "status.txt").value_or(""), "3\n");
