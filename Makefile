@@ -1,7 +1,8 @@
 # Front door for building, testing and trying cheatlines; CMake does the work.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-DEMO_OUT = $(BUILD)/demo-out.txt
+DEMO_BUILD ?= build-demo
+DEMO_OUT = $(DEMO_BUILD)/demo-out.txt
 # Warnings fail the build only where asked: CI sets WERROR=ON, and the
 # checking targets below always do. A first build with a newer compiler that
 # warns about something new still goes through.
@@ -13,15 +14,19 @@ all: build
 
 build:
 	@tools/install-deps
-	cmake -S . -B $(BUILD) -DCHEATLINES_WERROR=$(WERROR)
+	cmake -S . -B $(BUILD) -DCHEATLINES_WERROR=$(WERROR) -DBUILD_TESTING=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-demo: build
+# The tool alone, in a build of its own: no tests, so no GoogleTest.
+demo:
+	@tools/install-deps --without-tests
+	cmake -S . -B $(DEMO_BUILD) -DCHEATLINES_WERROR=$(WERROR) -DBUILD_TESTING=OFF
+	cmake --build $(DEMO_BUILD) -j $(JOBS) --target cheatlines
 	@rm -f $(DEMO_OUT)
-	./$(BUILD)/cheatlines examples/cheats.txt $(DEMO_OUT) Moonbase
+	./$(DEMO_BUILD)/cheatlines examples/cheats.txt $(DEMO_OUT) Moonbase
 	@echo "--- code lines appended to $(DEMO_OUT):"
 	@cat $(DEMO_OUT)
 
@@ -32,8 +37,8 @@ install: build
 .PHONY: bench
 BENCH_BUILD ?= build-bench
 bench:
-	@tools/install-deps libbenchmark-dev || echo "bench: without libbenchmark-dev the micro-benchmarks are skipped"
-	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DCHEATLINES_TESTS=OFF
+	@tools/install-deps --without-tests libbenchmark-dev || echo "bench: without libbenchmark-dev the micro-benchmarks are skipped"
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	bench/run $(BENCH_BUILD)
 
@@ -62,12 +67,12 @@ sanitize:
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
 lint:
-	@tools/install-deps clang-format clang-tidy $(MINGW)
+	@tools/install-deps --without-tests clang-format clang-tidy $(MINGW)
 	clang-format --dry-run -Werror $(FORMAT_SOURCES)
-	cmake -S . -B $(LINT_BUILD) -DCHEATLINES_TESTS=OFF -DCHEATLINES_WERROR=ON \
+	cmake -S . -B $(LINT_BUILD) -DBUILD_TESTING=OFF -DCHEATLINES_WERROR=ON \
 	  -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 	cmake -S . -B $(LINT_WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(MINGW_TOOLCHAIN) \
-	  -DCHEATLINES_TESTS=OFF -DCHEATLINES_WERROR=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+	  -DBUILD_TESTING=OFF -DCHEATLINES_WERROR=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 	@echo "clang-tidy over $(TIDY_SOURCES), and as for Windows over $(TIDY_WINDOWS_SOURCES)"
 	@cxx=$$(echo | $(MINGW_CXX) -x c++ -E -v - 2>&1 | sed -n 's|^ *\(/.*/include/c++\)$$|\1|p'); \
 	found=$$({ printf '%s\n' $(TIDY_SOURCES) | xargs -P $(JOBS) -n 1 \
@@ -112,19 +117,48 @@ windows-test:
 	wineserver -k >/dev/null 2>&1 || true; exit $$status
 
 # Release archives of the version in CMakeLists.txt, all in $(PACKAGE_BUILD)/;
-# see the README's Release archives section.
+# see CONTRIBUTING.md. For each CPU, a static build makes the tar.gz and a
+# dynamic one, hardened as Debian wants, the .deb, which must pass lintian
+# without an error or a warning. The cross builds drop the toolchain's static
+# link.
 .PHONY: package
 PACKAGE_BUILD ?= build-package
+PACKAGE_CPUS ?= x86_64 aarch64 armhf
+PACKAGE_TOOLCHAIN_x86_64 =
+PACKAGE_TOOLCHAIN_aarch64 = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake
+PACKAGE_TOOLCHAIN_armhf = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/arm-linux-gnueabihf.cmake
+PACKAGE_CONFIGURE = cmake -S . -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+  -DCHEATLINES_WERROR=$(WERROR) -DCHEATLINES_HARDEN=ON -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
+LINTIAN = lintian --fail-on error,warning --info
+
 package:
-	@tools/install-deps dpkg-dev $(MINGW)
-	cmake -S . -B $(PACKAGE_BUILD)/linux -DCMAKE_BUILD_TYPE=Release -DCHEATLINES_TESTS=OFF \
-	  -DCHEATLINES_WERROR=$(WERROR)
-	cmake --build $(PACKAGE_BUILD)/linux -j $(JOBS)
-	cpack --config $(PACKAGE_BUILD)/linux/CPackConfig.cmake -B $(abspath $(PACKAGE_BUILD))
-	cmake -S . -B $(PACKAGE_BUILD)/windows -DCMAKE_BUILD_TYPE=Release -DCHEATLINES_TESTS=OFF \
-	  -DCMAKE_TOOLCHAIN_FILE=$(MINGW_TOOLCHAIN) -DCHEATLINES_WERROR=$(WERROR)
-	cmake --build $(PACKAGE_BUILD)/windows -j $(JOBS)
+	@tools/install-deps --without-tests dpkg-dev lintian g++-aarch64-linux-gnu \
+	  g++-arm-linux-gnueabihf g++-mingw-w64-x86-64-posix
+	@rm -f $(PACKAGE_BUILD)/*.tar.gz $(PACKAGE_BUILD)/*.deb $(PACKAGE_BUILD)/*.zip
+	@set -e; for cpu in $(PACKAGE_CPUS); do \
+	  case $$cpu in \
+	    x86_64) toolchain="$(PACKAGE_TOOLCHAIN_x86_64)";; \
+	    aarch64) toolchain="$(PACKAGE_TOOLCHAIN_aarch64)";; \
+	    armhf) toolchain="$(PACKAGE_TOOLCHAIN_armhf)";; \
+	  esac; \
+	  echo "=== $$cpu: tar.gz"; \
+	  $(PACKAGE_CONFIGURE) -B $(PACKAGE_BUILD)/$$cpu-static $$toolchain -DCHEATLINES_STATIC=ON; \
+	  cmake --build $(PACKAGE_BUILD)/$$cpu-static -j $(JOBS) --target package-files; \
+	  cpack -G TGZ --config $(PACKAGE_BUILD)/$$cpu-static/CPackConfig.cmake \
+	    -B $(abspath $(PACKAGE_BUILD)); \
+	  echo "=== $$cpu: deb"; \
+	  $(PACKAGE_CONFIGURE) -B $(PACKAGE_BUILD)/$$cpu-deb $$toolchain -DCHEATLINES_STATIC=OFF \
+	    -DCMAKE_EXE_LINKER_FLAGS=; \
+	  cmake --build $(PACKAGE_BUILD)/$$cpu-deb -j $(JOBS) --target package-files; \
+	  cpack -G DEB --config $(PACKAGE_BUILD)/$$cpu-deb/CPackConfig.cmake \
+	    -B $(abspath $(PACKAGE_BUILD)); \
+	done
+	@echo "=== win64: zip"
+	$(PACKAGE_CONFIGURE) -B $(PACKAGE_BUILD)/windows -DCMAKE_TOOLCHAIN_FILE=$(MINGW_TOOLCHAIN)
+	cmake --build $(PACKAGE_BUILD)/windows -j $(JOBS) --target package-files
 	cpack --config $(PACKAGE_BUILD)/windows/CPackConfig.cmake -B $(abspath $(PACKAGE_BUILD))
+	@set -e; for deb in $(PACKAGE_BUILD)/*.deb; do \
+	  echo "=== lintian $$deb"; $(LINTIAN) $$deb; done
 	@echo "--- release archives in $(PACKAGE_BUILD)/:"
 	@ls -l $(PACKAGE_BUILD)/*.tar.gz $(PACKAGE_BUILD)/*.deb $(PACKAGE_BUILD)/*.zip
 
