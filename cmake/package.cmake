@@ -6,94 +6,29 @@
 # The rules run at the end of the top folder, so that they see every program
 # that the build defines.
 
+include(${CMAKE_CURRENT_LIST_DIR}/package-text.cmake)
+
 # The release date is the one of this version's entry in CHANGELOG.md, so a
 # version cannot go out without its entry.
-string(REPLACE "." "\\." VersionPattern "${PROJECT_VERSION}")
-file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ReleaseLine
-     REGEX "^## \\[${VersionPattern}\\] - [0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]$")
-if(NOT ReleaseLine)
+file(READ ${PROJECT_SOURCE_DIR}/CHANGELOG.md ChangelogText)
+CheatlinesReleaseDate("${ChangelogText}" ${PROJECT_VERSION} CHEATLINES_RELEASE_DATE)
+if(NOT CHEATLINES_RELEASE_DATE)
   message(FATAL_ERROR "CHANGELOG.md has no entry \"## [${PROJECT_VERSION}] - YYYY-MM-DD\"")
 endif()
-string(REGEX REPLACE ".* - " "" CHEATLINES_RELEASE_DATE "${ReleaseLine}")
 set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS CHANGELOG.md)
 
-# The Debian changelog of the release: the items of its CHANGELOG.md entry,
-# dated as the entry is. Text is the changelog's text, Date YYYY-MM-DD.
-function(CheatlinesDebianChangelog Text Date Out)
-  string(REGEX MATCH "\n## \\[${VersionPattern}\\][^\n]*\n(.*)" Entry "${Text}")
-  string(REGEX REPLACE "\n## .*" "" Entry "${CMAKE_MATCH_1}")
-  string(REGEX REPLACE "\n### [^\n]*" "" Entry "\n${Entry}")
-  string(REGEX REPLACE "\n- " "\n  * " Entry "${Entry}")
-  string(REGEX REPLACE "\n  ([^ *])" "\n    \\1" Entry "${Entry}")
-  string(REGEX REPLACE "\n\n+" "\n" Entry "${Entry}")
-  string(STRIP "${Entry}" Entry)
-  # The day of the week (Sakamoto's method), which the date line needs.
-  string(REGEX MATCHALL "[0-9]+" Parts "${Date}")
-  list(GET Parts 0 Year)
-  list(GET Parts 1 Month)
-  list(GET Parts 2 Day)
-  math(EXPR Month "${Month}")
-  math(EXPR Day "${Day}")
-  set(MonthOffsets 0 3 2 5 0 3 5 1 4 6 2 4)
-  math(EXPR MonthIndex "${Month} - 1")
-  list(GET MonthOffsets ${MonthIndex} Offset)
-  set(Y ${Year})
-  if(Month LESS 3)
-    math(EXPR Y "${Y} - 1")
-  endif()
-  math(EXPR Weekday "(${Y} + ${Y} / 4 - ${Y} / 100 + ${Y} / 400 + ${Offset} + ${Day}) % 7")
-  set(WeekdayNames Sun Mon Tue Wed Thu Fri Sat)
-  set(MonthNames Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
-  list(GET WeekdayNames ${Weekday} WeekdayName)
-  list(GET MonthNames ${MonthIndex} MonthName)
-  file(WRITE ${Out}
-       "cheatlines (${PROJECT_VERSION}) unstable; urgency=medium\n\n  ${Entry}\n\n"
-       " -- ${CPACK_PACKAGE_CONTACT}  ${WeekdayName}, ${Day} ${MonthName} ${Year} 00:00:00 +0000\n")
-endfunction()
-
-# The Debian copyright file (machine-readable form) made from LICENSE.
-function(CheatlinesDebianCopyright Text Out)
-  string(REGEX MATCH "Copyright \\(c\\) ([^\n]*)" Ignored "${Text}")
-  set(Holders "${CMAKE_MATCH_1}")
-  string(FIND "${Text}" "Permission is hereby granted" Start)
-  string(SUBSTRING "${Text}" ${Start} -1 Body)
-  string(STRIP "${Body}" Body)
-  string(REPLACE "\n\n" "\n.\n" Body "${Body}")
-  string(REPLACE "\n" "\n " Body "${Body}")
-  file(WRITE ${Out}
-       "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
-       "Upstream-Name: cheatlines\n"
-       "Upstream-Contact: ${CPACK_PACKAGE_CONTACT}\n\n"
-       "Files: *\nCopyright: ${Holders}\nLicense: Expat\n\n"
-       "License: Expat\n ${Body}\n")
-endfunction()
-
-# A Windows text file of Notepad and the console: CR LF ends, ASCII only. The
-# usual typographic marks become their ASCII forms; any other byte above 127
-# leaves the file unmade and stops the install and the zip with the line that
-# holds it.
-function(CheatlinesWindowsText Source Out)
+# README.txt and LICENSE.txt of the Windows zip. A text that cannot be made
+# ASCII leaves its file unmade, with a warning here, and stops the install
+# and the zip.
+function(CheatlinesWindowsFile Source Out)
   file(READ ${Source} Text)
-  foreach(Pair "‘;'" "’;'" "“;\"" "”;\"" "–;-" "—;--" "…;..."
-               "→;->" " ; " "×;x")
-    list(GET Pair 0 From)
-    list(GET Pair 1 To)
-    string(REPLACE "${From}" "${To}" Text "${Text}")
-  endforeach()
-  string(REGEX MATCH "^[\t\n\r -~]*" Plain "${Text}")
-  string(LENGTH "${Plain}" PlainLength)
-  string(LENGTH "${Text}" TextLength)
-  if(PlainLength LESS TextLength)
-    string(REGEX MATCHALL "\n" Lines "${Plain}")
-    list(LENGTH Lines LineNumber)
-    math(EXPR LineNumber "${LineNumber} + 1")
-    set(Problem "${Source}:${LineNumber}: not ASCII, so no ${Out} for Windows")
+  CheatlinesWindowsText("${Text}" Text BadLine)
+  if(BadLine)
+    set(Problem "${Source}:${BadLine}: not ASCII, so no ${Out} for Windows")
     message(WARNING "${Problem}")
     install(CODE "message(FATAL_ERROR [[${Problem}]])")
     return()
   endif()
-  string(REPLACE "\r\n" "\n" Text "${Text}")
-  string(REPLACE "\n" "\r\n" Text "${Text}")
   file(WRITE ${CMAKE_BINARY_DIR}/${Out} "${Text}")
   install(FILES ${CMAKE_BINARY_DIR}/${Out} DESTINATION .)
 endfunction()
@@ -141,8 +76,8 @@ macro(CheatlinesInstall)
     # A folder to unpack anywhere: the programs, the README and the licence as
     # Windows text, and the example list.
     install(TARGETS ${Programs} RUNTIME DESTINATION .)
-    CheatlinesWindowsText(${PROJECT_SOURCE_DIR}/README.md README.txt)
-    CheatlinesWindowsText(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.txt)
+    CheatlinesWindowsFile(${PROJECT_SOURCE_DIR}/README.md README.txt)
+    CheatlinesWindowsFile(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.txt)
     set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                  README.md LICENSE)
     install(FILES ${PROJECT_SOURCE_DIR}/examples/cheats.txt DESTINATION examples)
@@ -150,6 +85,15 @@ macro(CheatlinesInstall)
     set(CPACK_PACKAGE_FILE_NAME cheatlines-${PROJECT_VERSION}-win64)
   else()
     install(TARGETS ${Programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    # Debian's tools drop the compilers' notes from what they ship; the
+    # release programs do the same.
+    if(CHEATLINES_HARDEN AND CMAKE_OBJCOPY)
+      foreach(Program IN LISTS Programs)
+        add_custom_command(TARGET ${Program} POST_BUILD
+                           COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment $<TARGET_FILE:${Program}>
+                           VERBATIM)
+      endforeach()
+    endif()
 
     # The manual pages carry the version and the date of the release;
     # compressed as Debian wants them, which man reads everywhere.
@@ -194,10 +138,11 @@ macro(CheatlinesInstall)
     install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
             DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Notes)
     file(READ ${PROJECT_SOURCE_DIR}/LICENSE LicenseText)
-    CheatlinesDebianCopyright("${LicenseText}" ${CMAKE_BINARY_DIR}/debian/copyright)
-    file(READ ${PROJECT_SOURCE_DIR}/CHANGELOG.md ChangelogText)
-    CheatlinesDebianChangelog("${ChangelogText}" ${CHEATLINES_RELEASE_DATE}
-                              ${CMAKE_BINARY_DIR}/debian/changelog)
+    CheatlinesDebianCopyright("${LicenseText}" "${CPACK_PACKAGE_CONTACT}" Copyright)
+    file(WRITE ${CMAKE_BINARY_DIR}/debian/copyright "${Copyright}")
+    CheatlinesDebianChangelog("${ChangelogText}" ${PROJECT_VERSION} "${CPACK_PACKAGE_CONTACT}"
+                              DebianChangelog)
+    file(WRITE ${CMAKE_BINARY_DIR}/debian/changelog "${DebianChangelog}")
     add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/debian/changelog.gz
                        COMMAND gzip -9nkf ${CMAKE_BINARY_DIR}/debian/changelog
                        DEPENDS ${CMAKE_BINARY_DIR}/debian/changelog VERBATIM)
