@@ -119,39 +119,43 @@ windows-test:
 # Release archives of the version in CMakeLists.txt, all in $(PACKAGE_BUILD)/;
 # see CONTRIBUTING.md. For each CPU, a static build makes the tar.gz and a
 # dynamic one, hardened as Debian wants, the .deb, which must pass lintian
-# without an error or a warning. The cross builds drop the toolchain's static
-# link.
+# without an error or a warning. Each program converts the example before it
+# is packed (through qemu for the other CPUs), and must write the same bytes
+# as the first one. The builds drop a cross toolchain's own link flags (its
+# static link): the options say how to link.
 .PHONY: package
 PACKAGE_BUILD ?= build-package
 PACKAGE_CPUS ?= x86_64 aarch64 armhf
-PACKAGE_TOOLCHAIN_x86_64 =
-PACKAGE_TOOLCHAIN_aarch64 = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake
-PACKAGE_TOOLCHAIN_armhf = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/arm-linux-gnueabihf.cmake
 PACKAGE_CONFIGURE = cmake -S . -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
   -DCHEATLINES_WERROR=$(WERROR) -DCHEATLINES_HARDEN=ON -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
 LINTIAN = lintian --fail-on error,warning --info
 
 package:
-	@tools/install-deps --without-tests dpkg-dev lintian g++-aarch64-linux-gnu \
-	  g++-arm-linux-gnueabihf g++-mingw-w64-x86-64-posix
-	@rm -f $(PACKAGE_BUILD)/*.tar.gz $(PACKAGE_BUILD)/*.deb $(PACKAGE_BUILD)/*.zip
-	@set -e; for cpu in $(PACKAGE_CPUS); do \
+	@tools/install-deps --without-tests dpkg-dev lintian qemu-user-static \
+	  g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-mingw-w64-x86-64-posix
+	rm -rf $(PACKAGE_BUILD)
+	@set -e; \
+	build() { \
+	  $(PACKAGE_CONFIGURE) -B $(PACKAGE_BUILD)/$$1 $$toolchain -DCMAKE_EXE_LINKER_FLAGS= $$2; \
+	  cmake --build $(PACKAGE_BUILD)/$$1 -j $(JOBS) --target package-files; \
+	  out=$(PACKAGE_BUILD)/$$1/example-out.txt; rm -f $$out; \
+	  $$qemu $(PACKAGE_BUILD)/$$1/cheatlines examples/cheats.txt $$out Moonbase >/dev/null; \
+	  [ -f $(PACKAGE_BUILD)/example-out.txt ] || cp $$out $(PACKAGE_BUILD)/example-out.txt; \
+	  cmp $$out $(PACKAGE_BUILD)/example-out.txt; \
+	  cpack -G $$3 --config $(PACKAGE_BUILD)/$$1/CPackConfig.cmake -B $(abspath $(PACKAGE_BUILD)); \
+	}; \
+	for cpu in $(PACKAGE_CPUS); do \
 	  case $$cpu in \
-	    x86_64) toolchain="$(PACKAGE_TOOLCHAIN_x86_64)";; \
-	    aarch64) toolchain="$(PACKAGE_TOOLCHAIN_aarch64)";; \
-	    armhf) toolchain="$(PACKAGE_TOOLCHAIN_armhf)";; \
+	    x86_64) toolchain=; qemu=;; \
+	    aarch64) toolchain=-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake; \
+	      qemu="qemu-aarch64-static -L /usr/aarch64-linux-gnu";; \
+	    armhf) toolchain=-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/arm-linux-gnueabihf.cmake; \
+	      qemu="qemu-arm-static -L /usr/arm-linux-gnueabihf";; \
 	  esac; \
 	  echo "=== $$cpu: tar.gz"; \
-	  $(PACKAGE_CONFIGURE) -B $(PACKAGE_BUILD)/$$cpu-static $$toolchain -DCHEATLINES_STATIC=ON; \
-	  cmake --build $(PACKAGE_BUILD)/$$cpu-static -j $(JOBS) --target package-files; \
-	  cpack -G TGZ --config $(PACKAGE_BUILD)/$$cpu-static/CPackConfig.cmake \
-	    -B $(abspath $(PACKAGE_BUILD)); \
+	  build $$cpu-static -DCHEATLINES_STATIC=ON TGZ; \
 	  echo "=== $$cpu: deb"; \
-	  $(PACKAGE_CONFIGURE) -B $(PACKAGE_BUILD)/$$cpu-deb $$toolchain -DCHEATLINES_STATIC=OFF \
-	    -DCMAKE_EXE_LINKER_FLAGS=; \
-	  cmake --build $(PACKAGE_BUILD)/$$cpu-deb -j $(JOBS) --target package-files; \
-	  cpack -G DEB --config $(PACKAGE_BUILD)/$$cpu-deb/CPackConfig.cmake \
-	    -B $(abspath $(PACKAGE_BUILD)); \
+	  build $$cpu-deb -DCHEATLINES_STATIC=OFF DEB; \
 	done
 	@echo "=== win64: zip"
 	$(PACKAGE_CONFIGURE) -B $(PACKAGE_BUILD)/windows -DCMAKE_TOOLCHAIN_FILE=$(MINGW_TOOLCHAIN)

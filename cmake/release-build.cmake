@@ -24,6 +24,9 @@ endif()
 # Static-pie keeps the address randomisation of PIE; where the C library has
 # no start file for it (Debian's armhf), the program is static without PIE.
 if(CHEATLINES_STATIC)
+  # -static beside -static-pie (from a cross toolchain) links the start file
+  # of a program at a fixed address into a PIE, which crashes at its start.
+  string(REGEX REPLACE "(^| )-static( |$)" " " CMAKE_EXE_LINKER_FLAGS "${CMAKE_EXE_LINKER_FLAGS}")
   include(CheckCXXSourceCompiles)
   set(CMAKE_REQUIRED_FLAGS -fPIE)
   set(CMAKE_REQUIRED_LINK_OPTIONS -static-pie)
@@ -35,7 +38,7 @@ if(CHEATLINES_STATIC)
     add_link_options(-static-pie)
   else()
     message(STATUS "No static-pie with this C library: the programs are static, without PIE")
-    add_link_options(-static)
+    set(CMAKE_EXE_LINKER_FLAGS "${CMAKE_EXE_LINKER_FLAGS} -static")
   endif()
 endif()
 
