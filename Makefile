@@ -1,7 +1,8 @@
 # Front door for building, testing and trying cheatlines; CMake does the work.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-DEMO_OUT = $(BUILD)/demo-out.txt
+DEMO_BUILD ?= build-demo
+DEMO_OUT = $(DEMO_BUILD)/demo-out.txt
 # Warnings fail the build only where asked: CI sets WERROR=ON, and the
 # checking targets below always do. A first build with a newer compiler that
 # warns about something new still goes through.
@@ -13,7 +14,7 @@ all: build
 
 build:
 	@tools/install-deps
-	cmake -S . -B $(BUILD) -DCHEATLINES_WERROR=$(WERROR)
+	cmake -S . -B $(BUILD) -DCHEATLINES_WERROR=$(WERROR) -DBUILD_TESTING=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The completion tests drive bash with bash-completion (fish and zsh too,
@@ -22,9 +23,13 @@ test: build
 	@tools/install-deps bash-completion || echo "test: without bash-completion its test is skipped"
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-demo: build
+# The tool alone, in a build of its own: no tests, so no GoogleTest.
+demo:
+	@tools/install-deps --without-tests
+	cmake -S . -B $(DEMO_BUILD) -DCHEATLINES_WERROR=$(WERROR) -DBUILD_TESTING=OFF
+	cmake --build $(DEMO_BUILD) -j $(JOBS) --target cheatlines
 	@rm -f $(DEMO_OUT)
-	./$(BUILD)/cheatlines examples/cheats.txt $(DEMO_OUT) Moonbase
+	./$(DEMO_BUILD)/cheatlines examples/cheats.txt $(DEMO_OUT) Moonbase
 	@echo "--- code lines appended to $(DEMO_OUT):"
 	@cat $(DEMO_OUT)
 
@@ -35,8 +40,8 @@ install: build
 .PHONY: bench
 BENCH_BUILD ?= build-bench
 bench:
-	@tools/install-deps libbenchmark-dev || echo "bench: without libbenchmark-dev the micro-benchmarks are skipped"
-	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DCHEATLINES_TESTS=OFF
+	@tools/install-deps --without-tests libbenchmark-dev || echo "bench: without libbenchmark-dev the micro-benchmarks are skipped"
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	bench/run $(BENCH_BUILD)
 
@@ -65,12 +70,12 @@ sanitize:
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
 lint:
-	@tools/install-deps clang-format clang-tidy $(MINGW)
+	@tools/install-deps --without-tests clang-format clang-tidy $(MINGW)
 	clang-format --dry-run -Werror $(FORMAT_SOURCES)
-	cmake -S . -B $(LINT_BUILD) -DCHEATLINES_TESTS=OFF -DCHEATLINES_WERROR=ON \
+	cmake -S . -B $(LINT_BUILD) -DBUILD_TESTING=OFF -DCHEATLINES_WERROR=ON \
 	  -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 	cmake -S . -B $(LINT_WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(MINGW_TOOLCHAIN) \
-	  -DCHEATLINES_TESTS=OFF -DCHEATLINES_WERROR=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+	  -DBUILD_TESTING=OFF -DCHEATLINES_WERROR=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 	@echo "clang-tidy over $(TIDY_SOURCES), and as for Windows over $(TIDY_WINDOWS_SOURCES)"
 	@cxx=$$(echo | $(MINGW_CXX) -x c++ -E -v - 2>&1 | sed -n 's|^ *\(/.*/include/c++\)$$|\1|p'); \
 	found=$$({ printf '%s\n' $(TIDY_SOURCES) | xargs -P $(JOBS) -n 1 \
@@ -136,19 +141,52 @@ cross-test-%:
 	{ set +x; } 2>/dev/null; echo "cross-test-$*: $$(( $$(date +%s) - start )) s"
 
 # Release archives of the version in CMakeLists.txt, all in $(PACKAGE_BUILD)/;
-# see the README's Release archives section.
+# see CONTRIBUTING.md. For each CPU, a static build makes the tar.gz and a
+# dynamic one, hardened as Debian wants, the .deb, which must pass lintian
+# without an error or a warning. Each program converts the example before it
+# is packed (through qemu for the other CPUs), and must write the same bytes
+# as the first one. The builds drop a cross toolchain's own link flags (its
+# static link): the options say how to link.
 .PHONY: package
 PACKAGE_BUILD ?= build-package
+PACKAGE_CPUS ?= x86_64 aarch64 armhf
+PACKAGE_CONFIGURE = cmake -S . -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+  -DCHEATLINES_WERROR=$(WERROR) -DCHEATLINES_HARDEN=ON -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
+LINTIAN = lintian --fail-on error,warning --info
+
 package:
-	@tools/install-deps dpkg-dev $(MINGW)
-	cmake -S . -B $(PACKAGE_BUILD)/linux -DCMAKE_BUILD_TYPE=Release -DCHEATLINES_TESTS=OFF \
-	  -DCHEATLINES_WERROR=$(WERROR)
-	cmake --build $(PACKAGE_BUILD)/linux -j $(JOBS)
-	cpack --config $(PACKAGE_BUILD)/linux/CPackConfig.cmake -B $(abspath $(PACKAGE_BUILD))
-	cmake -S . -B $(PACKAGE_BUILD)/windows -DCMAKE_BUILD_TYPE=Release -DCHEATLINES_TESTS=OFF \
-	  -DCMAKE_TOOLCHAIN_FILE=$(MINGW_TOOLCHAIN) -DCHEATLINES_WERROR=$(WERROR)
-	cmake --build $(PACKAGE_BUILD)/windows -j $(JOBS)
+	@tools/install-deps --without-tests dpkg-dev lintian qemu-user-static \
+	  g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-mingw-w64-x86-64-posix
+	rm -rf $(PACKAGE_BUILD)
+	@set -e; \
+	build() { \
+	  $(PACKAGE_CONFIGURE) -B $(PACKAGE_BUILD)/$$1 $$toolchain -DCMAKE_EXE_LINKER_FLAGS= $$2; \
+	  cmake --build $(PACKAGE_BUILD)/$$1 -j $(JOBS) --target package-files; \
+	  out=$(PACKAGE_BUILD)/$$1/example-out.txt; rm -f $$out; \
+	  $$qemu $(PACKAGE_BUILD)/$$1/cheatlines examples/cheats.txt $$out Moonbase >/dev/null; \
+	  [ -f $(PACKAGE_BUILD)/example-out.txt ] || cp $$out $(PACKAGE_BUILD)/example-out.txt; \
+	  cmp $$out $(PACKAGE_BUILD)/example-out.txt; \
+	  cpack -G $$3 --config $(PACKAGE_BUILD)/$$1/CPackConfig.cmake -B $(abspath $(PACKAGE_BUILD)); \
+	}; \
+	for cpu in $(PACKAGE_CPUS); do \
+	  case $$cpu in \
+	    x86_64) toolchain=; qemu=;; \
+	    aarch64) toolchain=-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake; \
+	      qemu="qemu-aarch64-static -L /usr/aarch64-linux-gnu";; \
+	    armhf) toolchain=-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/arm-linux-gnueabihf.cmake; \
+	      qemu="qemu-arm-static -L /usr/arm-linux-gnueabihf";; \
+	  esac; \
+	  echo "=== $$cpu: tar.gz"; \
+	  build $$cpu-static -DCHEATLINES_STATIC=ON TGZ; \
+	  echo "=== $$cpu: deb"; \
+	  build $$cpu-deb -DCHEATLINES_STATIC=OFF DEB; \
+	done
+	@echo "=== win64: zip"
+	$(PACKAGE_CONFIGURE) -B $(PACKAGE_BUILD)/windows -DCMAKE_TOOLCHAIN_FILE=$(MINGW_TOOLCHAIN)
+	cmake --build $(PACKAGE_BUILD)/windows -j $(JOBS) --target package-files
 	cpack --config $(PACKAGE_BUILD)/windows/CPackConfig.cmake -B $(abspath $(PACKAGE_BUILD))
+	@set -e; for deb in $(PACKAGE_BUILD)/*.deb; do \
+	  echo "=== lintian $$deb"; $(LINTIAN) $$deb; done
 	@echo "--- release archives in $(PACKAGE_BUILD)/:"
 	@ls -l $(PACKAGE_BUILD)/*.tar.gz $(PACKAGE_BUILD)/*.deb $(PACKAGE_BUILD)/*.zip
 

@@ -1,0 +1,91 @@
+# The texts that the packages make from the project's own files: pure
+# functions over strings, so that `cmake -P` can test them.
+
+# Sets Out to the date (YYYY-MM-DD) of Version's entry in the changelog Text
+# ("## [Version] - YYYY-MM-DD"), or to "" when it has none.
+function(CheatlinesReleaseDate Text Version Out)
+  string(REPLACE "." "\\." Pattern "${Version}")
+  if("\n${Text}" MATCHES "\n## \\[${Pattern}\\] - ([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9])\n")
+    set(${Out} ${CMAKE_MATCH_1} PARENT_SCOPE)
+  else()
+    set(${Out} "" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Sets Out to the Debian changelog of Version: the items of its entry in the
+# changelog Text, by Contact and dated as the entry is.
+function(CheatlinesDebianChangelog Text Version Contact Out)
+  CheatlinesReleaseDate("${Text}" ${Version} Date)
+  string(REPLACE "." "\\." Pattern "${Version}")
+  string(REGEX MATCH "\n## \\[${Pattern}\\][^\n]*\n(.*)" Entry "\n${Text}")
+  string(REGEX REPLACE "\n## .*" "" Entry "${CMAKE_MATCH_1}")
+  string(REGEX REPLACE "\n### [^\n]*" "" Entry "\n${Entry}")
+  string(REGEX REPLACE "\n- " "\n  * " Entry "${Entry}")
+  string(REGEX REPLACE "\n  ([^ *])" "\n    \\1" Entry "${Entry}")
+  string(REGEX REPLACE "\n\n+" "\n" Entry "${Entry}")
+  string(STRIP "${Entry}" Entry)
+  # The day of the week (Sakamoto's method), which the date line needs.
+  string(REGEX MATCHALL "[0-9]+" Parts "${Date}")
+  list(GET Parts 0 Year)
+  list(GET Parts 1 Month)
+  list(GET Parts 2 Day)
+  math(EXPR Month "${Month}")
+  math(EXPR Day "${Day}")
+  set(MonthOffsets 0 3 2 5 0 3 5 1 4 6 2 4)
+  math(EXPR MonthIndex "${Month} - 1")
+  list(GET MonthOffsets ${MonthIndex} Offset)
+  set(Y ${Year})
+  if(Month LESS 3)
+    math(EXPR Y "${Y} - 1")
+  endif()
+  math(EXPR Weekday "(${Y} + ${Y} / 4 - ${Y} / 100 + ${Y} / 400 + ${Offset} + ${Day}) % 7")
+  set(WeekdayNames Sun Mon Tue Wed Thu Fri Sat)
+  set(MonthNames Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+  list(GET WeekdayNames ${Weekday} WeekdayName)
+  list(GET MonthNames ${MonthIndex} MonthName)
+  set(${Out}
+      "cheatlines (${Version}) unstable; urgency=medium\n\n  ${Entry}\n\n -- ${Contact}  ${WeekdayName}, ${Day} ${MonthName} ${Year} 00:00:00 +0000\n"
+      PARENT_SCOPE)
+endfunction()
+
+# Sets Out to the Debian copyright file, in its machine-readable form, of the
+# MIT licence Text.
+function(CheatlinesDebianCopyright Text Contact Out)
+  string(REGEX MATCH "Copyright \\(c\\) ([^\n]*)" Ignored "${Text}")
+  set(Holders "${CMAKE_MATCH_1}")
+  string(FIND "${Text}" "Permission is hereby granted" Start)
+  string(SUBSTRING "${Text}" ${Start} -1 Body)
+  string(STRIP "${Body}" Body)
+  string(REPLACE "\n\n" "\n.\n" Body "${Body}")
+  string(REPLACE "\n" "\n " Body "${Body}")
+  set(${Out}
+      "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\nUpstream-Name: cheatlines\nUpstream-Contact: ${Contact}\n\nFiles: *\nCopyright: ${Holders}\nLicense: Expat\n\nLicense: Expat\n ${Body}\n"
+      PARENT_SCOPE)
+endfunction()
+
+# Sets Out to Text as Windows text that Notepad and the console show right:
+# CR LF ends, ASCII only, with the usual typographic marks in their ASCII
+# forms. BadLine is set to the number of the first line that still holds a
+# byte above 127 (Out is then unset), else to "".
+function(CheatlinesWindowsText Text Out BadLine)
+  foreach(Pair "‘;'" "’;'" "“;\"" "”;\"" "–;-" "—;--" "…;..." "→;->" " ; " "×;x")
+    list(GET Pair 0 From)
+    list(GET Pair 1 To)
+    string(REPLACE "${From}" "${To}" Text "${Text}")
+  endforeach()
+  string(REGEX REPLACE "[^\t\n\r -~].*" "" Plain "${Text}")
+  string(LENGTH "${Plain}" PlainLength)
+  string(LENGTH "${Text}" TextLength)
+  if(PlainLength LESS TextLength)
+    string(REGEX MATCHALL "\n" Ends "${Plain}")
+    list(LENGTH Ends Line)
+    math(EXPR Line "${Line} + 1")
+    set(${BadLine} ${Line} PARENT_SCOPE)
+    unset(${Out} PARENT_SCOPE)
+    return()
+  endif()
+  string(REPLACE "\r\n" "\n" Text "${Text}")
+  string(REPLACE "\n" "\r\n" Text "${Text}")
+  set(${BadLine} "" PARENT_SCOPE)
+  set(${Out} "${Text}" PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,59 @@
+# The texts that the packages make: run as `cmake -P`, it stops with an error
+# naming each case whose text comes out wrong.
+cmake_minimum_required(VERSION 3.20)
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/package-text.cmake)
+
+function(Expect Case Actual Expected)
+  if(NOT "${Actual}" STREQUAL "${Expected}")
+    message(SEND_ERROR "${Case}:\n  got      [${Actual}]\n  expected [${Expected}]")
+  endif()
+endfunction()
+
+# The release date comes from the entry of exactly that version.
+set(Changelog "# Changelog\n\n## [Unreleased]\n\n## [1.10.0] - 2027-01-05\n\n### Fixed\n\n- One.\n\n## [1.1.0] - 2026-12-30\n\n### Added\n\n- Two words\n  on two lines.\n- Three.\n\n### Changed\n\n- Four.\n\n## [1.0.0] - 2026-12-23\n\n- Five.\n")
+foreach(Row "1.1.0;2026-12-30" "1.10.0;2027-01-05" "1.0.0;2026-12-23" "1.0;" "1x1x0;" "2.0.0;")
+  list(GET Row 0 Version)
+  list(LENGTH Row Fields)
+  set(Expected "")
+  if(Fields EQUAL 2)
+    list(GET Row 1 Expected)
+  endif()
+  CheatlinesReleaseDate("${Changelog}" ${Version} Date)
+  Expect("release date of ${Version}" "${Date}" "${Expected}")
+endforeach()
+
+# The Debian changelog holds that entry's items only, and a date line whose
+# weekday is right across month, leap-day and century edges.
+CheatlinesDebianChangelog("${Changelog}" 1.1.0 "Dev <dev@x.invalid>" Debian)
+Expect("Debian changelog of 1.1.0" "${Debian}"
+       "cheatlines (1.1.0) unstable; urgency=medium\n\n  * Two words\n    on two lines.\n  * Three.\n  * Four.\n\n -- Dev <dev@x.invalid>  Wed, 30 Dec 2026 00:00:00 +0000\n")
+foreach(Row "2026-12-23;Wed, 23 Dec 2026" "2027-01-01;Fri, 1 Jan 2027" "2028-02-29;Tue, 29 Feb 2028"
+            "2028-03-01;Wed, 1 Mar 2028" "2100-02-28;Sun, 28 Feb 2100" "2000-01-01;Sat, 1 Jan 2000")
+  list(GET Row 0 Date)
+  list(GET Row 1 Expected)
+  CheatlinesDebianChangelog("## [9.9.9] - ${Date}\n\n- Item.\n" 9.9.9 "D <d@x.invalid>" Debian)
+  string(REGEX MATCH "  [A-Z][a-z][a-z], [^\n]* 00:00:00" Line "${Debian}")
+  Expect("date line of ${Date}" "${Line}" "  ${Expected} 00:00:00")
+endforeach()
+
+# The copyright file: the holders from the licence's copyright line, its text
+# indented by one space, each empty line a lone dot.
+CheatlinesDebianCopyright("MIT License\n\nCopyright (c) 2026 the authors\n\nPermission is hereby granted, to all.\n\nThe second paragraph\nends here.\n"
+                          "Dev <dev@x.invalid>" Copyright)
+Expect("copyright file" "${Copyright}"
+       "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\nUpstream-Name: cheatlines\nUpstream-Contact: Dev <dev@x.invalid>\n\nFiles: *\nCopyright: 2026 the authors\nLicense: Expat\n\nLicense: Expat\n Permission is hereby granted, to all.\n .\n The second paragraph\n ends here.\n")
+
+# Windows text: every line ends in CR LF, also one that had it already; the
+# typographic marks become ASCII; any other byte above 127 names its line.
+foreach(Row "a\nb\n|a\r\nb\r\n|" "a\r\nb|a\r\nb|" "it’s “so” – 1…2 → 3×4|it's \"so\" - 1...2 -> 3x4|"
+            "one\ntwo\nÉté\n||3" "é||1" "ok\n×É\n||2")
+  string(REPLACE "|" ";" Row "${Row}")
+  list(GET Row 0 Text)
+  list(GET Row 1 Expected)
+  list(GET Row 2 ExpectedLine)
+  CheatlinesWindowsText("${Text}" Windows BadLine)
+  Expect("Windows text of [${Text}]" "${Windows}" "${Expected}")
+  Expect("first non-ASCII line of [${Text}]" "${BadLine}" "${ExpectedLine}")
+endforeach()
+CheatlinesWindowsText("[a;b]\n" Windows BadLine)
+Expect("Windows text with a semicolon" "${Windows}" "[a;b]\r\n")
