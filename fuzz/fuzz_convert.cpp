@@ -19,11 +19,14 @@
 #include <vector>
 
 #include "cheatlist.h"
+#include "codebatch.h"
 #include "codeline.h"
+#include "convert.h"
 #include "dosread.h"
 #include "doswrite.h"
 #include "frontend.h"
 #include "fuzz_support.h"
+#include "plainentry.h"
 
 namespace {
 

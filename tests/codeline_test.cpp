@@ -1,3 +1,4 @@
+#include "codebatch.h"
 #include "codeline.h"
 #include "testsupport.h"
 

@@ -1,3 +1,4 @@
+#include "convert.h"
 #include "frontend.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,9 @@
 #include <vector>
 
 #include "cheatlist.h"
+#include "codebatch.h"
 #include "codeline.h"
+#include "plainentry.h"
 #include "testsupport.h"
 
 namespace {
