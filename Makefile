@@ -37,6 +37,16 @@ bench:
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	bench/run $(BENCH_BUILD)
 
+# The portable kernel on this machine: the whole suite, the unit tests and
+# the corpus replay among it, of a build without the CPU's vector kernel.
+.PHONY: portable-test
+PORTABLE_BUILD ?= build-portable
+portable-test:
+	@tools/install-deps
+	cmake -S . -B $(PORTABLE_BUILD) -DCHEATLINES_SIMD=OFF -DCHEATLINES_WERROR=ON
+	cmake --build $(PORTABLE_BUILD) -j $(JOBS)
+	ctest --test-dir $(PORTABLE_BUILD) --output-on-failure -j $(JOBS)
+
 # Checks beyond the tests; see the README's Checking section.
 .PHONY: fuzz sanitize lint
 FUZZ_SECONDS ?= 60
