@@ -35,7 +35,10 @@ bench:
 	@tools/install-deps libbenchmark-dev || echo "bench: without libbenchmark-dev the micro-benchmarks are skipped"
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DCHEATLINES_TESTS=OFF
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
-	bench/run $(BENCH_BUILD)
+	cmake -S . -B $(BENCH_BUILD)/portable -DCMAKE_BUILD_TYPE=Release -DCHEATLINES_TESTS=OFF \
+	  -DCHEATLINES_SIMD=OFF
+	cmake --build $(BENCH_BUILD)/portable -j $(JOBS) --target cheatlines
+	PORTABLE_BUILD=$(BENCH_BUILD)/portable bench/run $(BENCH_BUILD)
 
 # The portable kernel on this machine: the whole suite, the unit tests and
 # the corpus replay among it, of a build without the CPU's vector kernel.
