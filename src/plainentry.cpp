@@ -80,18 +80,15 @@ CHEATLINES_INLINE bool HasSimpleNumbers(std::uint32_t Numbers, std::size_t Equal
   return (Numbers & Span) == Span && Longest < 8;
 }
 
-// Whether an entry with five fields after its key, EqualsAt being its '=',
-// Colons the first six ':' after it and End its end, is of a shape that
-// ParseEntry reads otherwise than TakePlainFields: a leading '=', an empty
-// field, whose neighbours move up, or a line end right after a colon, which
-// is a field of its own.
-CHEATLINES_INLINE bool HasRareShape(std::size_t EqualsAt, const std::size_t (&Colons)[6],
-                                    std::size_t End) {
-  std::size_t NameEnd = Colons[4] < End ? Colons[4] : End;
-  std::size_t ExtraEnd = Colons[5] < End ? Colons[5] : End;
-  return EqualsAt == 0 || EqualsAt + 1 == Colons[0] || Colons[0] + 1 == Colons[1] ||
-         Colons[1] + 1 == Colons[2] || Colons[2] + 1 == Colons[3] || Colons[3] + 1 == NameEnd ||
-         (Colons[4] < End && Colons[4] + 1 == ExtraEnd);
+// Whether an entry is of a shape that ParseEntry reads otherwise than
+// TakePlainFields: a leading '=', an empty field, whose neighbours move up,
+// or a line end right after a colon, which is a field of its own. Marks has
+// a bit for the key's '=', every ':' after it and the line's end within one
+// stretch; Before is 1 when the last byte of the stretch before was one of
+// them, or when this stretch begins the line. Then two marks side by side,
+// or one at the line's start, tell the shape.
+CHEATLINES_INLINE bool HasRareShape(std::uint64_t Marks, std::uint64_t Before) {
+  return (Marks & (Marks << 1 | Before)) != 0;
 }
 
 // The raw length of a plain line whose first stop is at End, or 0 when the
@@ -115,6 +112,8 @@ CHEATLINES_NOINLINE PlainEntryResult ParseLongPlainEntry(const char *Raw, std::s
   std::size_t Found = 0;
   std::uint32_t Numbers = 0;
   std::size_t End = Missing;
+  bool Rare = false;
+  std::uint64_t LastMark = 1;
   for (std::size_t Base = 0; Base < MaxPiece && End == Missing; Base += LineStretch) {
     LineBits Bits = Scan::ScanLineBits(Raw + Base);
     std::size_t Left = Length - Base;
@@ -124,12 +123,18 @@ CHEATLINES_NOINLINE PlainEntryResult ParseLongPlainEntry(const char *Raw, std::s
     std::uint64_t Colons = Bits.Colons & Before;
     if (Base == 0)
       Numbers = Bits.Numbers;
+    std::uint64_t Marks = Stops & (0 - Stops);
     if (EqualsAt == Missing) {
       std::uint64_t Equals = Bits.Equals & Before;
       if (Equals != 0)
         EqualsAt = Base + static_cast<std::size_t>(std::countr_zero(Equals));
-      Colons &= ~(((Equals & (0 - Equals)) << 1) - 1);
+      std::uint64_t Sign = Equals & (0 - Equals);
+      Colons &= ~((Sign << 1) - 1);
+      Marks |= Sign;
     }
+    Marks |= Colons;
+    Rare |= HasRareShape(Marks, LastMark);
+    LastMark = Marks >> 63;
     for (; Colons != 0 && Found < 6; Colons &= Colons - 1)
       Colon[Found++] = Base + static_cast<std::size_t>(std::countr_zero(Colons));
     if (Stops != 0)
@@ -143,7 +148,7 @@ CHEATLINES_NOINLINE PlainEntryResult ParseLongPlainEntry(const char *Raw, std::s
     *Used = Size;
     return PlainNoEntry;
   }
-  if (HasRareShape(EqualsAt, Colon, End))
+  if (Rare)
     return NotPlainEntry;
   bool Simple = Colon[3] < HexReach && HasSimpleNumbers(Numbers, EqualsAt, Colon);
   TakePlainFields(Raw, EqualsAt, Colon, End, Simple);
@@ -186,9 +191,9 @@ PlainEntryResult ParsePlainEntry(const char *Raw, std::size_t Length, std::size_
     *Used = Size;
     return PlainNoEntry;
   }
-  std::size_t EqualsAt = static_cast<std::size_t>(std::countr_zero(Sign));
-  if (HasRareShape(EqualsAt, Colon, End))
+  if (HasRareShape(Sign | (Bits.Colons & (Stop - 1) & ~((Sign << 1) - 1)) | Stop, 1))
     return NotPlainEntry;
+  std::size_t EqualsAt = static_cast<std::size_t>(std::countr_zero(Sign));
   TakePlainFields(Raw, EqualsAt, Colon, End, HasSimpleNumbers(Bits.Numbers, EqualsAt, Colon));
   *Used = Size;
   return PlainEntry;
