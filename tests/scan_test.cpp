@@ -31,10 +31,10 @@ const Kernel Kernels[] = {
 };
 
 // The bytes at the edges of every test that a kernel makes.
-const char Edges[] = {'\x00', '\x0A', '\x0D', '\x1A', '\x1B', '[',    'Z',    '\x80', '\xFF',
-                      '\x1F', ' ',    '\t',   ':',    '=',    '0',    '9',    '/',    '@',
-                      'a',    'f',    'g',    'A',    'F',    'G',    '`',    '\x7F', '\xBA',
-                      '\xDB', '\xE0', '\x9A', 'x'};
+const char Edges[] = {'\x00', '\x0A', '\x0D', '\x1A', '\x1B', '[',    'Z', '\x80',
+                      '\xFF', '\x1F', ' ',    '\t',   ':',    '=',    '0', '9',
+                      '/',    '@',    'a',    'f',    'g',    'A',    'F', 'G',
+                      '`',    '\x7F', '\xBA', '\xDB', '\xE0', '\x9A', 'x'};
 
 bool IsBracketOrEnd(char C) {
   return C == '[' || C == '\x1A';
@@ -129,8 +129,8 @@ bool IsLineStop(char C) {
 }
 
 TEST(ScanKernel, MarksAStretchUpToItsFirstLineStop) {
-  // Bits past the first line stop are never used, and a kernel may leave
-  // them clear.
+  // Bits past the first line stop are never used, nor any '=' but the
+  // first, and a kernel may leave them clear.
   for (const Kernel &K : Kernels) {
     SCOPED_TRACE(K.Name);
     std::mt19937 Random(64);
@@ -154,7 +154,8 @@ TEST(ScanKernel, MarksAStretchUpToItsFirstLineStop) {
       }
       LineBits Got = K.ScanLineBits(Text.data());
       ASSERT_EQ(Got.Control & Used, Want.Control & Used) << Describe(Text);
-      ASSERT_EQ(Got.Equals & Used, Want.Equals & Used) << Describe(Text);
+      std::uint64_t FirstEquals = Want.Equals & Used & (0 - (Want.Equals & Used));
+      ASSERT_EQ(Got.Equals & Used & (0 - (Got.Equals & Used)), FirstEquals) << Describe(Text);
       ASSERT_EQ(Got.Colons & Used, Want.Colons & Used) << Describe(Text);
       ASSERT_EQ(Got.Numbers & Used, Want.Numbers & Used) << Describe(Text);
     }
@@ -181,8 +182,8 @@ TEST(ScanKernel, ReadsTwoHexNumbersOfOneToEightDigits) {
             std::uint32_t Result = 0;
             for (std::size_t I = 0; I < Length; I++)
               Result = Result << 4 |
-                       static_cast<std::uint32_t>(std::string("0123456789abcdef")
-                                                      .find(static_cast<char>(Text[I] | 0x20)));
+                       static_cast<std::uint32_t>(
+                           std::string("0123456789abcdef").find(static_cast<char>(Text[I] | 0x20)));
             return Result;
           };
           WantA = Value(A, LengthA);

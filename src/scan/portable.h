@@ -39,9 +39,11 @@ CHEATLINES_INLINE Word ZeroBytes(Word X) {
   return ~(((X & Lows) + Lows) | X) & Highs;
 }
 
-// Non-zero when X has a zero byte; cheaper than ZeroBytes, which tells which.
-CHEATLINES_INLINE Word HasZeroByte(Word X) {
-  return (X - Ones) & ~X & Highs;
+// Has 0x80 set in every byte where X is zero, and maybe in others (above a
+// zero byte, or where X is 0x81 or more): the cheapest sieve, for the words
+// of a long search, which then marks the bytes of a word it lets through.
+CHEATLINES_INLINE Word MaybeZeroBytes(Word X) {
+  return X - Ones;
 }
 
 // Marks the bytes of Bytes from Low to High (both below 0x80).
@@ -80,16 +82,20 @@ CHEATLINES_INLINE std::uint64_t MarkBits(Word Marks) {
 }
 
 // The offset of the first byte of Text[0, Length) that Marks marks in the
-// word it is given, or Length. Any tells whether a word has one at all, and
-// ByteMarks for a single byte.
-template <typename Marks, typename Any, typename ByteMarks>
-CHEATLINES_INLINE std::size_t FindFirst(const char *Text, std::size_t Length, Marks Mark, Any Has,
-                                        ByteMarks ByteMark) {
+// word it is given, or Length. Maybe sieves the words (what it sets beyond
+// 0x80 in each byte is ignored), and ByteMarks tells for a single byte.
+template <typename Marks, typename Maybe, typename ByteMarks>
+CHEATLINES_INLINE std::size_t FindFirst(const char *Text, std::size_t Length, Marks Mark,
+                                        Maybe MaybeMark, ByteMarks ByteMark) {
   std::size_t At = 0;
-  for (; At + 32 <= Length; At += 32)
-    if ((Has(Load(Text + At)) | Has(Load(Text + At + 8)) | Has(Load(Text + At + 16)) |
-         Has(Load(Text + At + 24))) != 0)
+  // Eight words a round, sieved together: the search runs over whole blocks.
+  for (; At + 64 <= Length; At += 64) {
+    Word Any = 0;
+    for (std::size_t Part = 0; Part < 8; Part++)
+      Any |= MaybeMark(Load(Text + At + 8 * Part));
+    if ((Any & Highs) != 0)
       break;
+  }
   for (; At + 8 <= Length; At += 8)
     if (Word Found = Mark(Load(Text + At)); Found != 0)
       return At + FirstMarked(Found);
@@ -113,8 +119,8 @@ CHEATLINES_INLINE std::size_t FindCarriageReturnOrEnd(const char *Text, std::siz
                ZeroBytes(Bytes ^ Spread(DosEndOfFile));
       },
       [](Word Bytes) {
-        return HasZeroByte(Bytes ^ Spread(DosCarriageReturn)) |
-               HasZeroByte(Bytes ^ Spread(DosEndOfFile));
+        return MaybeZeroBytes(Bytes ^ Spread(DosCarriageReturn)) |
+               MaybeZeroBytes(Bytes ^ Spread(DosEndOfFile));
       },
       [](char C) { return C == DosCarriageReturn || C == DosEndOfFile; });
 }
@@ -125,7 +131,7 @@ static_assert(('[' | 0x41) == '[' && (DosEndOfFile | 0x41) == '[', "one test fin
 CHEATLINES_INLINE std::size_t FindBracketOrEnd(const char *Text, std::size_t Length) {
   return FindFirst(
       Text, Length, [](Word Bytes) { return ZeroBytes((Bytes | Spread(0x41)) ^ Spread('[')); },
-      [](Word Bytes) { return HasZeroByte((Bytes | Spread(0x41)) ^ Spread('[')); },
+      [](Word Bytes) { return MaybeZeroBytes((Bytes | Spread(0x41)) ^ Spread('[')); },
       [](char C) { return C == '[' || C == DosEndOfFile; });
 }
 
@@ -156,23 +162,26 @@ CHEATLINES_INLINE LineBits ScanLineBits(const char *Text) {
   LineBits Bits{0, 0, 0, 0};
   for (std::size_t Part = 0; Part < LineStretch / 8; Part++) {
     Word Bytes = Load(Text + 8 * Part);
-    // Below 0x20: none of the top three bits set. The sum sets the top bit
-    // where either of the two below it is set, with no carry out of a byte.
-    Word Control = ~(((Bytes & Spread(0x60)) + Spread(0x60)) | Bytes) & Highs;
     Word Colons = ZeroBytes(Bytes ^ Spread(':'));
-    Bits.Control |= MarkBits(Control) << (8 * Part);
-    Bits.Equals |= MarkBits(ZeroBytes(Bytes ^ Spread('='))) << (8 * Part);
     Bits.Colons |= MarkBits(Colons) << (8 * Part);
+    // Only the first '=' is ever used.
+    if (Bits.Equals == 0)
+      Bits.Equals = MarkBits(ZeroBytes(Bytes ^ Spread('='))) << (8 * Part);
     if (Part < HexReach / 8) {
       Word Hex = InRange(Bytes, '0', '9') | InRange(Bytes | Spread(0x20), 'a', 'f');
       Bits.Numbers |= static_cast<std::uint32_t>(MarkBits(Hex | Colons) << (8 * Part));
     }
-    // Nothing past a line stop is ever used: most lines end in the first
-    // few words, and the scan with them.
-    if (Control != 0 &&
-        (ZeroBytes(Bytes ^ Spread('\n')) | ZeroBytes(Bytes ^ Spread(DosCarriageReturn)) |
-         ZeroBytes(Bytes) | ZeroBytes(Bytes ^ Spread(DosEndOfFile))) != 0)
-      break;
+    // Below 0x20: none of the top three bits set. The sum sets the top bit
+    // where either of the two below it is set, with no carry out of a byte.
+    Word Control = ~(((Bytes & Spread(0x60)) + Spread(0x60)) | Bytes) & Highs;
+    if (Control != 0) {
+      Bits.Control |= MarkBits(Control) << (8 * Part);
+      // Nothing past a line stop is ever used: most lines end in the first
+      // few words, and the scan with them.
+      if ((ZeroBytes(Bytes ^ Spread('\n')) | ZeroBytes(Bytes ^ Spread(DosCarriageReturn)) |
+           ZeroBytes(Bytes) | ZeroBytes(Bytes ^ Spread(DosEndOfFile))) != 0)
+        break;
+    }
   }
   return Bits;
 }
