@@ -32,6 +32,9 @@
 #if defined(CHEATLINES_SCAN_SSE2)
 #include "scan/sse2.h"
 namespace Scan = Sse2Scan;
+#elif defined(CHEATLINES_SCAN_NEON)
+#include "scan/neon.h"
+namespace Scan = NeonScan;
 #else
 #include "scan/portable.h"
 namespace Scan = PortableScan;
