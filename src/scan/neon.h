@@ -40,30 +40,18 @@ CHEATLINES_INLINE std::uint64_t Bits(uint8x16_t A, uint8x16_t B, uint8x16_t C, u
   return vgetq_lane_u64(vreinterpretq_u64_u8(vpaddq_u8(Sums, Sums)), 0);
 }
 
-template <typename Marks, typename ByteMarks>
+// The first byte that Mark marks in the vectors of Text[0, Length).
+template <typename Marks, typename ByteWants>
 CHEATLINES_INLINE std::size_t FindFirst(const char *Text, std::size_t Length, Marks Mark,
-                                        ByteMarks ByteMark) {
-  std::size_t At = 0;
-  // Four vectors a round: the search runs over whole blocks.
-  for (; At + 64 <= Length; At += 64) {
-    uint8x16_t Any = vorrq_u8(vorrq_u8(Mark(Load(Text + At)), Mark(Load(Text + At + 16))),
-                              vorrq_u8(Mark(Load(Text + At + 32)), Mark(Load(Text + At + 48))));
-    if (vmaxvq_u8(Any) != 0)
-      break;
-  }
-  for (; At + 16 <= Length; At += 16)
-    if (std::uint64_t Found = Nibbles(Mark(Load(Text + At))); Found != 0)
-      return At + static_cast<std::size_t>(std::countr_zero(Found)) / 4;
-  // The last few bytes as the end of one more vector, the bytes already
-  // searched masked off.
-  if (At < Length && Length >= 16) {
-    std::uint64_t Found = Nibbles(Mark(Load(Text + Length - 16))) >> (4 * (16 - (Length - At)));
-    return Found != 0 ? At + static_cast<std::size_t>(std::countr_zero(Found)) / 4 : Length;
-  }
-  for (; At < Length; At++)
-    if (ByteMark(Text[At]))
-      return At;
-  return Length;
+                                        ByteWants Wants) {
+  return FindFirstInVectors<4>(
+      Text, Length, [&](std::size_t At) { return Nibbles(Mark(Load(Text + At))); },
+      [&](std::size_t At) {
+        return vmaxvq_u8(
+                   vorrq_u8(vorrq_u8(Mark(Load(Text + At)), Mark(Load(Text + At + 16))),
+                            vorrq_u8(Mark(Load(Text + At + 32)), Mark(Load(Text + At + 48))))) != 0;
+      },
+      Wants);
 }
 
 CHEATLINES_INLINE std::size_t FindCarriageReturnOrEnd(const char *Text, std::size_t Length) {
@@ -73,43 +61,26 @@ CHEATLINES_INLINE std::size_t FindCarriageReturnOrEnd(const char *Text, std::siz
         return vorrq_u8(vceqq_u8(Bytes, Spread(DosCarriageReturn)),
                         vceqq_u8(Bytes, Spread(DosEndOfFile)));
       },
-      [](char C) { return C == DosCarriageReturn || C == DosEndOfFile; });
+      IsCarriageReturnOrEnd);
 }
-
-// '[' and Ctrl-Z, and ESC and 'Z' with them, are '[' once 0x41 is set.
-static_assert(('[' | 0x41) == '[' && (DosEndOfFile | 0x41) == '[', "one test finds both");
 
 CHEATLINES_INLINE std::size_t FindBracketOrEnd(const char *Text, std::size_t Length) {
   return FindFirst(
       Text, Length,
-      [](uint8x16_t Bytes) { return vceqq_u8(vorrq_u8(Bytes, Spread(0x41)), Spread('[')); },
-      [](char C) { return C == '[' || C == DosEndOfFile; });
+      [](uint8x16_t Bytes) { return vceqq_u8(vorrq_u8(Bytes, Spread(BracketBits)), Spread('[')); },
+      IsBracketOrEnd);
 }
 
 CHEATLINES_INLINE std::size_t FindLastEither(const char *Text, std::size_t Length, char A, char B) {
   const uint8x16_t WantA = Spread(A);
   const uint8x16_t WantB = Spread(B);
-  auto Marks = [&](const char *At) {
-    uint8x16_t Bytes = Load(At);
-    return Nibbles(vorrq_u8(vceqq_u8(Bytes, WantA), vceqq_u8(Bytes, WantB)));
-  };
-  auto Last = [](std::uint64_t Found) {
-    return static_cast<std::size_t>(63 - std::countl_zero(Found)) / 4;
-  };
-  std::size_t At = Length;
-  for (; At >= 16; At -= 16)
-    if (std::uint64_t Found = Marks(Text + At - 16); Found != 0)
-      return At - 16 + Last(Found);
-  // The first few bytes as the start of one more vector, the bytes already
-  // searched masked off.
-  if (At > 0 && Length >= 16) {
-    std::uint64_t Found = Marks(Text) & ((std::uint64_t{1} << (4 * At)) - 1);
-    return Found != 0 ? Last(Found) : ScanNotFound;
-  }
-  while (At > 0)
-    if (Text[--At] == A || Text[At] == B)
-      return At;
-  return ScanNotFound;
+  return FindLastInVectors<4>(
+      Text, Length,
+      [&](std::size_t At) {
+        uint8x16_t Bytes = Load(Text + At);
+        return Nibbles(vorrq_u8(vceqq_u8(Bytes, WantA), vceqq_u8(Bytes, WantB)));
+      },
+      A, B);
 }
 
 CHEATLINES_INLINE LineBits ScanLineBits(const char *Text) {

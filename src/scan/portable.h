@@ -105,10 +105,7 @@ CHEATLINES_INLINE std::size_t FindFirst(const char *Text, std::size_t Length, Ma
     Word Found = DropFirst(Mark(Load(Text + Length - 8)), 8 - (Length - At));
     return Found != 0 ? Length - 8 + FirstMarked(Found) : Length;
   }
-  for (; At < Length; At++)
-    if (ByteMark(Text[At]))
-      return At;
-  return Length;
+  return FindFirstByte(Text, At, Length, ByteMark);
 }
 
 CHEATLINES_INLINE std::size_t FindCarriageReturnOrEnd(const char *Text, std::size_t Length) {
@@ -122,17 +119,15 @@ CHEATLINES_INLINE std::size_t FindCarriageReturnOrEnd(const char *Text, std::siz
         return MaybeZeroBytes(Bytes ^ Spread(DosCarriageReturn)) |
                MaybeZeroBytes(Bytes ^ Spread(DosEndOfFile));
       },
-      [](char C) { return C == DosCarriageReturn || C == DosEndOfFile; });
+      IsCarriageReturnOrEnd);
 }
-
-// '[' and Ctrl-Z, and ESC and 'Z' with them, are '[' once 0x41 is set.
-static_assert(('[' | 0x41) == '[' && (DosEndOfFile | 0x41) == '[', "one test finds both");
 
 CHEATLINES_INLINE std::size_t FindBracketOrEnd(const char *Text, std::size_t Length) {
   return FindFirst(
-      Text, Length, [](Word Bytes) { return ZeroBytes((Bytes | Spread(0x41)) ^ Spread('[')); },
-      [](Word Bytes) { return MaybeZeroBytes((Bytes | Spread(0x41)) ^ Spread('[')); },
-      [](char C) { return C == '[' || C == DosEndOfFile; });
+      Text, Length,
+      [](Word Bytes) { return ZeroBytes((Bytes | Spread(BracketBits)) ^ Spread('[')); },
+      [](Word Bytes) { return MaybeZeroBytes((Bytes | Spread(BracketBits)) ^ Spread('[')); },
+      IsBracketOrEnd);
 }
 
 CHEATLINES_INLINE std::size_t FindLastEither(const char *Text, std::size_t Length, char A, char B) {
@@ -152,10 +147,7 @@ CHEATLINES_INLINE std::size_t FindLastEither(const char *Text, std::size_t Lengt
     Word Found = KeepFirst(Marks(Text), At);
     return Found != 0 ? LastMarked(Found) : ScanNotFound;
   }
-  while (At > 0)
-    if (Text[--At] == A || Text[At] == B)
-      return At;
-  return ScanNotFound;
+  return FindLastByte(Text, At, A, B);
 }
 
 CHEATLINES_INLINE LineBits ScanLineBits(const char *Text) {

@@ -22,34 +22,18 @@ CHEATLINES_INLINE unsigned Mask(__m128i Found) {
   return static_cast<unsigned>(_mm_movemask_epi8(Found));
 }
 
-// The offset of the first byte of Text[0, Length) that Marks marks in the
-// 16 bytes it is given, or Length. ByteMarks(C) tells the same for one byte,
-// for lists shorter than 16 bytes.
-template <typename Marks, typename ByteMarks>
+// The first byte that Mark marks in the vectors of Text[0, Length).
+template <typename Marks, typename ByteWants>
 CHEATLINES_INLINE std::size_t FindFirst(const char *Text, std::size_t Length, Marks Mark,
-                                        ByteMarks ByteMark) {
-  std::size_t At = 0;
-  // Four vectors a round: the search runs over whole blocks.
-  for (; At + 64 <= Length; At += 64) {
-    __m128i Any =
-        _mm_or_si128(_mm_or_si128(Mark(Load(Text + At)), Mark(Load(Text + At + 16))),
-                     _mm_or_si128(Mark(Load(Text + At + 32)), Mark(Load(Text + At + 48))));
-    if (Mask(Any) != 0)
-      break;
-  }
-  for (; At + 16 <= Length; At += 16)
-    if (unsigned Found = Mask(Mark(Load(Text + At))); Found != 0)
-      return At + static_cast<std::size_t>(std::countr_zero(Found));
-  // The last few bytes as the end of one more vector, the bytes already
-  // searched masked off.
-  if (At < Length && Length >= 16) {
-    unsigned Found = Mask(Mark(Load(Text + Length - 16))) >> (16 - (Length - At));
-    return Found != 0 ? At + static_cast<std::size_t>(std::countr_zero(Found)) : Length;
-  }
-  for (; At < Length; At++)
-    if (ByteMark(Text[At]))
-      return At;
-  return Length;
+                                        ByteWants Wants) {
+  return FindFirstInVectors<1>(
+      Text, Length, [&](std::size_t At) { return Mask(Mark(Load(Text + At))); },
+      [&](std::size_t At) {
+        return Mask(_mm_or_si128(
+                   _mm_or_si128(Mark(Load(Text + At)), Mark(Load(Text + At + 16))),
+                   _mm_or_si128(Mark(Load(Text + At + 32)), Mark(Load(Text + At + 48))))) != 0;
+      },
+      Wants);
 }
 
 CHEATLINES_INLINE std::size_t FindCarriageReturnOrEnd(const char *Text, std::size_t Length) {
@@ -59,43 +43,28 @@ CHEATLINES_INLINE std::size_t FindCarriageReturnOrEnd(const char *Text, std::siz
         return _mm_or_si128(_mm_cmpeq_epi8(Bytes, _mm_set1_epi8(DosCarriageReturn)),
                             _mm_cmpeq_epi8(Bytes, _mm_set1_epi8(DosEndOfFile)));
       },
-      [](char C) { return C == DosCarriageReturn || C == DosEndOfFile; });
+      IsCarriageReturnOrEnd);
 }
-
-// One test finds '[' and Ctrl-Z, and ESC and 'Z' with them: all four are
-// '[' once 0x41 is set in them.
-static_assert(('[' | 0x41) == '[' && (DosEndOfFile | 0x41) == '[', "one test finds both");
 
 CHEATLINES_INLINE std::size_t FindBracketOrEnd(const char *Text, std::size_t Length) {
   return FindFirst(
       Text, Length,
       [](__m128i Bytes) {
-        return _mm_cmpeq_epi8(_mm_or_si128(Bytes, _mm_set1_epi8(0x41)), _mm_set1_epi8('['));
+        return _mm_cmpeq_epi8(_mm_or_si128(Bytes, _mm_set1_epi8(BracketBits)), _mm_set1_epi8('['));
       },
-      [](char C) { return C == '[' || C == DosEndOfFile; });
+      IsBracketOrEnd);
 }
 
 CHEATLINES_INLINE std::size_t FindLastEither(const char *Text, std::size_t Length, char A, char B) {
   const __m128i WantA = _mm_set1_epi8(A);
   const __m128i WantB = _mm_set1_epi8(B);
-  auto Marks = [&](const char *At) {
-    __m128i Bytes = Load(At);
-    return Mask(_mm_or_si128(_mm_cmpeq_epi8(Bytes, WantA), _mm_cmpeq_epi8(Bytes, WantB)));
-  };
-  std::size_t At = Length;
-  for (; At >= 16; At -= 16)
-    if (unsigned Found = Marks(Text + At - 16); Found != 0)
-      return At - 16 + static_cast<std::size_t>(std::bit_width(Found)) - 1;
-  // The first few bytes as the start of one more vector, the bytes already
-  // searched masked off.
-  if (At > 0 && Length >= 16) {
-    unsigned Found = Marks(Text) & ((1u << At) - 1);
-    return Found != 0 ? static_cast<std::size_t>(std::bit_width(Found)) - 1 : ScanNotFound;
-  }
-  while (At > 0)
-    if (Text[--At] == A || Text[At] == B)
-      return At;
-  return ScanNotFound;
+  return FindLastInVectors<1>(
+      Text, Length,
+      [&](std::size_t At) {
+        __m128i Bytes = Load(Text + At);
+        return Mask(_mm_or_si128(_mm_cmpeq_epi8(Bytes, WantA), _mm_cmpeq_epi8(Bytes, WantB)));
+      },
+      A, B);
 }
 
 CHEATLINES_INLINE LineBits ScanLineBits(const char *Text) {
