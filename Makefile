@@ -66,6 +66,12 @@ fuzz:
 	@tools/install-deps clang libclang-rt-14-dev
 	FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) fuzz/run
 
+# The same with the portable kernel in place of the CPU's own.
+.PHONY: fuzz-portable
+fuzz-portable:
+	@tools/install-deps clang libclang-rt-14-dev
+	FUZZ_SIMD=OFF FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) fuzz/run
+
 sanitize:
 	@tools/install-deps
 	cmake -S . -B $(SANITIZE_BUILD) -DCHEATLINES_SANITIZE=ON -DCHEATLINES_WERROR=ON
