@@ -43,14 +43,27 @@ bench:
 	@tools/install-deps --without-tests libbenchmark-dev || echo "bench: without libbenchmark-dev the micro-benchmarks are skipped"
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
-	bench/run $(BENCH_BUILD)
+	cmake -S . -B $(BENCH_BUILD)/portable -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+	  -DCHEATLINES_SIMD=OFF
+	cmake --build $(BENCH_BUILD)/portable -j $(JOBS) --target cheatlines
+	PORTABLE_BUILD=$(BENCH_BUILD)/portable bench/run $(BENCH_BUILD)
+
+# The portable kernel on this machine: the whole suite, the unit tests and
+# the corpus replay among it, of a build without the CPU's vector kernel.
+.PHONY: portable-test
+PORTABLE_BUILD ?= build-portable
+portable-test:
+	@tools/install-deps
+	cmake -S . -B $(PORTABLE_BUILD) -DCHEATLINES_SIMD=OFF -DCHEATLINES_WERROR=ON
+	cmake --build $(PORTABLE_BUILD) -j $(JOBS)
+	ctest --test-dir $(PORTABLE_BUILD) --output-on-failure -j $(JOBS)
 
 # Checks beyond the tests; see the README's Checking section.
 .PHONY: fuzz sanitize lint
 FUZZ_SECONDS ?= 60
 SANITIZE_BUILD ?= build-sanitize
 LINT_BUILD ?= build-lint
-FORMAT_SOURCES = $(wildcard src/*.cpp src/*.h tests/*.cpp tests/*.h fuzz/*.cpp fuzz/*.h bench/*.cpp bench/*.h)
+FORMAT_SOURCES = $(wildcard src/*.cpp src/*.h src/scan/*.h tests/*.cpp tests/*.h fuzz/*.cpp fuzz/*.h bench/*.cpp bench/*.h)
 TIDY_SOURCES = $(filter-out src/platform_win32.cpp,$(wildcard src/*.cpp fuzz/*.cpp))
 # The Windows sides, checked with the compile commands of a MinGW-w64 build
 # and its C++ headers.
@@ -60,6 +73,12 @@ LINT_WINDOWS_BUILD ?= build-lint-windows
 fuzz:
 	@tools/install-deps clang libclang-rt-14-dev
 	FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) fuzz/run
+
+# The same with the portable kernel in place of the CPU's own.
+.PHONY: fuzz-portable
+fuzz-portable:
+	@tools/install-deps clang libclang-rt-14-dev
+	FUZZ_SIMD=OFF FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) fuzz/run
 
 sanitize:
 	@tools/install-deps

@@ -7,11 +7,14 @@
 #include <cstring>
 
 #include "cheatlist.h"
+#include "codebatch.h"
 #include "codeline.h"
+#include "convert.h"
 #include "dosread.h"
 #include "doswrite.h"
 #include "frontend.h"
 #include "listgen.h"
+#include "plainentry.h"
 
 namespace {
 

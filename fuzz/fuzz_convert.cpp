@@ -22,12 +22,15 @@
 #include <vector>
 
 #include "cheatlist.h"
+#include "codebatch.h"
 #include "codeline.h"
+#include "convert.h"
 #include "dosread.h"
 #include "doswrite.h"
 #include "frontend.h"
 #include "fuzz_support.h"
 #include "literal_convert.h"
+#include "plainentry.h"
 
 namespace {
 

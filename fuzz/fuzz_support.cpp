@@ -5,13 +5,7 @@
 #include <memory>
 
 #ifdef _WIN32
-#include <cerrno>
-#include <filesystem>
-
-#include <fcntl.h>
-#include <io.h>
-#include <process.h>
-#include <sys/stat.h>
+#include "tempstream.h"
 #endif
 
 void Require(bool Holds, const char *What) {
@@ -48,26 +42,8 @@ void AttachDosInputStream(DosInput *Input, std::FILE *File, std::size_t Size) {
 
 #ifdef _WIN32
 
-// Windows has no memory streams. A temporary file stands in for one: opened
-// to be removed when its last handle closes, so that nothing is left behind.
-static std::FILE *OpenTemporaryStream() {
-  static unsigned Count = 0;
-  const std::filesystem::path Folder = std::filesystem::temp_directory_path();
-  for (int Attempt = 0; Attempt < 100; Attempt++) {
-    std::wstring Name = L"cheatlines-fuzz-" + std::to_wstring(_getpid()) + L"-" +
-                        std::to_wstring(Count++) + L".tmp";
-    int Fd = _wopen((Folder / Name).c_str(),
-                    _O_CREAT | _O_EXCL | _O_RDWR | _O_BINARY | _O_TEMPORARY, _S_IREAD | _S_IWRITE);
-    if (Fd >= 0)
-      return _fdopen(Fd, "w+b");
-    if (errno != EEXIST)
-      break;
-  }
-  return nullptr;
-}
-
 std::FILE *OpenMemoryStream(const char *Bytes, std::size_t Size) {
-  std::FILE *File = OpenTemporaryStream();
+  std::FILE *File = OpenTemporaryStream(TemporaryReadWrite);
   Require(File != nullptr, "cannot open a temporary file");
   Require(std::fwrite(Bytes, 1, Size, File) == Size && std::fseek(File, 0, SEEK_SET) == 0,
           "cannot fill a temporary file");
@@ -77,7 +53,7 @@ std::FILE *OpenMemoryStream(const char *Bytes, std::size_t Size) {
 void OpenMemorySink(MemorySink *Sink) {
   Sink->Bytes = nullptr;
   Sink->Size = 0;
-  Sink->File = OpenTemporaryStream();
+  Sink->File = OpenTemporaryStream(TemporaryReadWrite);
   Require(Sink->File != nullptr, "cannot open a temporary file");
 }
 

@@ -47,24 +47,4 @@ bool ParseLine(const char *Line, const char *GameName);
 // again. Returns what ParseLine would return there.
 bool ParseEntry(const char *Line);
 
-// How far past the bytes it is given ParsePlainEntry may read (never using
-// what it finds there): the caller's buffer must have that much room.
-constexpr std::size_t PlainLineReach = 64;
-
-// What ParsePlainEntry answers for a line that it leaves to ParseEntry.
-constexpr int NotPlainEntry = -1;
-
-// ParseEntry for the first line of Raw[0, Length), raw bytes of an input list
-// that begin at the start of a piece, parsed where they were read. A plain
-// line ends in a line feed or CR LF within Length, holds no other carriage
-// return, no NUL and no Ctrl-Z, and its text is shorter than a piece, so it
-// reads as one piece: the text and a line feed. For a plain line that is not
-// a section header this sets *Used to its raw length (line end included) and
-// returns what ParseEntry returns for that piece, leaving Cheat as ParseEntry
-// would. For any other line, a header, or an entry of a rare shape (a
-// leading '=', an empty field, a line end right after a colon) it returns
-// NotPlainEntry and consumes and changes nothing: the caller reads that line
-// as a piece. Raw[Length, Length + PlainLineReach) must be readable.
-int ParsePlainEntry(const char *Raw, std::size_t Length, std::size_t *Used);
-
 #endif

@@ -1,105 +1,11 @@
 #include "dosread.h"
 
-#include <bit>
 #include <cstring>
 
 #include "platform.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "scan.h"
 
 namespace {
-
-// The offset of the first byte of Text[0, Length) that Search wants, or
-// Length. Search::Wants(C) tells for one byte; where SSE2 is there,
-// Search::Marks(Bytes) marks the wanted ones of 16 bytes at a time (it may
-// mark more: the caller looks at the byte found).
-template <typename Search> std::size_t FindFirst(const char *Text, std::size_t Length) {
-  std::size_t At = 0;
-#if defined(__SSE2__)
-  auto Marks = [&](std::size_t From) {
-    return Search::Marks(_mm_loadu_si128(reinterpret_cast<const __m128i *>(Text + From)));
-  };
-  // Four vectors a round: the search runs over whole blocks.
-  for (; At + 64 <= Length; At += 64) {
-    __m128i Any = _mm_or_si128(_mm_or_si128(Marks(At), Marks(At + 16)),
-                               _mm_or_si128(Marks(At + 32), Marks(At + 48)));
-    if (_mm_movemask_epi8(Any) != 0)
-      break;
-  }
-  for (; At + 16 <= Length; At += 16)
-    if (unsigned Found = static_cast<unsigned>(_mm_movemask_epi8(Marks(At))); Found != 0)
-      return At + static_cast<std::size_t>(std::countr_zero(Found));
-  // The last few bytes as the end of one more word, the bytes already
-  // searched masked off.
-  if (At < Length && Length >= 16) {
-    unsigned Found =
-        static_cast<unsigned>(_mm_movemask_epi8(Marks(Length - 16))) >> (16 - (Length - At));
-    return Found != 0 ? At + static_cast<std::size_t>(std::countr_zero(Found)) : Length;
-  }
-#endif
-  for (; At < Length; At++)
-    if (Search::Wants(Text[At]))
-      return At;
-  return Length;
-}
-
-// A carriage return or a Ctrl-Z: where the whole-line copy of a piece stops.
-struct CarriageReturnOrEnd {
-  static bool Wants(char C) {
-    return C == DosCarriageReturn || C == DosEndOfFile;
-  }
-#if defined(__SSE2__)
-  static __m128i Marks(__m128i Bytes) {
-    return _mm_or_si128(_mm_cmpeq_epi8(Bytes, _mm_set1_epi8(DosCarriageReturn)),
-                        _mm_cmpeq_epi8(Bytes, _mm_set1_epi8(DosEndOfFile)));
-  }
-#endif
-};
-
-// A '[' or a Ctrl-Z. With SSE2 one test finds both, and ESC and 'Z' with
-// them (all four are 0x5B once 0x41 is set in them).
-struct BracketOrEnd {
-  static bool Wants(char C) {
-    return C == '[' || C == DosEndOfFile;
-  }
-#if defined(__SSE2__)
-  static_assert(('[' | 0x41) == '[' && (DosEndOfFile | 0x41) == '[', "one test finds both");
-  static __m128i Marks(__m128i Bytes) {
-    return _mm_cmpeq_epi8(_mm_or_si128(Bytes, _mm_set1_epi8(0x41)), _mm_set1_epi8('['));
-  }
-#endif
-};
-
-constexpr std::size_t NotFound = ~std::size_t{0};
-
-// The offset of the last byte of Text[0, Length) that is A or B, or NotFound.
-std::size_t FindLastEither(const char *Text, std::size_t Length, char A, char B) {
-  std::size_t At = Length;
-#if defined(__SSE2__)
-  const __m128i WantA = _mm_set1_epi8(A);
-  const __m128i WantB = _mm_set1_epi8(B);
-  for (; At >= 16; At -= 16) {
-    __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Text + At - 16));
-    __m128i Match = _mm_or_si128(_mm_cmpeq_epi8(Bytes, WantA), _mm_cmpeq_epi8(Bytes, WantB));
-    if (unsigned Found = static_cast<unsigned>(_mm_movemask_epi8(Match)); Found != 0)
-      return At - 16 + static_cast<std::size_t>(std::bit_width(Found)) - 1;
-  }
-  // The first few bytes as the start of one more word, the bytes already
-  // searched masked off.
-  if (At > 0 && Length >= 16) {
-    __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Text));
-    __m128i Match = _mm_or_si128(_mm_cmpeq_epi8(Bytes, WantA), _mm_cmpeq_epi8(Bytes, WantB));
-    unsigned Found = static_cast<unsigned>(_mm_movemask_epi8(Match)) & ((1u << At) - 1);
-    return Found != 0 ? static_cast<std::size_t>(std::bit_width(Found)) - 1 : NotFound;
-  }
-#endif
-  while (At > 0)
-    if (Text[--At] == A || Text[At] == B)
-      return At;
-  return NotFound;
-}
 
 // The first byte at or after *Mark (which is at least At) in Raw[At, End)
 // that may stop a skip: a Ctrl-Z, or a '[' that begins a line, which is a
@@ -110,7 +16,7 @@ std::size_t FindSkipTarget(const char *Raw, std::size_t At, std::size_t End, std
   std::size_t Next = *Mark;
   for (;; Next++) {
     while (Next < End && Raw[Next] != '[' && Raw[Next] != DosEndOfFile) {
-      Next += FindFirst<BracketOrEnd>(Raw + Next, End - Next);
+      Next += Scan::FindBracketOrEnd(Raw + Next, End - Next);
       if (Next < End && Raw[Next] != '[' && Raw[Next] != DosEndOfFile)
         Next++;
     }
@@ -153,11 +59,11 @@ std::size_t SkipPieces(const char *Raw, std::size_t At, std::size_t End, std::si
     // raw bytes, which are one piece each whatever CRs they hold, can be
     // passed over up to the last line feed in MaxPiece bytes.
     std::size_t Window = Target - At < MaxPiece ? Target - At : MaxPiece;
-    std::size_t Last = FindLastEither(Raw + At, Window, '\n', DosCarriageReturn);
-    bool HasCr = Last != NotFound && Raw[At + Last] == DosCarriageReturn;
+    std::size_t Last = Scan::FindLastEither(Raw + At, Window, '\n', DosCarriageReturn);
+    bool HasCr = Last != ScanNotFound && Raw[At + Last] == DosCarriageReturn;
     if (HasCr)
-      Last = FindLastEither(Raw + At, Last, '\n', '\n');
-    if (Last != NotFound) {
+      Last = Scan::FindLastEither(Raw + At, Last, '\n', '\n');
+    if (Last != ScanNotFound) {
       At += Last + 1;
       continue;
     }
@@ -178,7 +84,7 @@ std::size_t TakeDosPiece(const char *Raw, std::size_t Length, char *Piece, std::
   // return of their CR LF: copy those whole.
   if (const void *Found = std::memchr(Raw, '\n', Length < MaxPiece ? Length : MaxPiece)) {
     std::size_t Text = static_cast<std::size_t>(static_cast<const char *>(Found) - Raw);
-    std::size_t Kept = FindFirst<CarriageReturnOrEnd>(Raw, Text);
+    std::size_t Kept = Scan::FindCarriageReturnOrEnd(Raw, Text);
     if (Kept == Text || (Kept + 1 == Text && Raw[Kept] == DosCarriageReturn)) {
       std::memcpy(Piece, Raw, Kept);
       Piece[Kept] = '\n';

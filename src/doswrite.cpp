@@ -21,22 +21,10 @@ std::size_t EncodeDosText(const char *Text, std::size_t Length, char *Out) {
   return static_cast<std::size_t>(Out - Start);
 }
 
-int OpenDosOutput(DosOutput *Output, const char *Path) {
-  // Unbuffered: our own buffer is the only one, so every failed write shows
-  // at once.
-  std::FILE *File = OpenOutputFile(&Output->Held, Path);
-  if (!File)
-    return -1;
-  AttachDosOutput(Output, File);
-  Output->Opened = true;
-  return 0;
-}
-
 void AttachDosOutput(DosOutput *Output, std::FILE *File) {
   Output->File = File;
   Output->Used = 0;
   Output->Failed = false;
-  Output->Opened = false;
 }
 
 int EmptyDosOutputBuffer(DosOutput *Output) {
@@ -74,15 +62,4 @@ int CloseDosOutput(DosOutput *Output) {
     Output->Failed = true;
   Output->File = nullptr;
   return Output->Failed ? -1 : 0;
-}
-
-int RestoreDosOutput(const DosOutput *Output) {
-  return Output->Opened ? RestoreOutputFile(&Output->Held) : -1;
-}
-
-int ReleaseDosOutput(DosOutput *Output) {
-  if (!Output->Opened)
-    return 0;
-  Output->Opened = false;
-  return ReleaseOutputFile(&Output->Held);
 }

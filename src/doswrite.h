@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "dosfile.h"
-#include "platform.h"
 
 // Copies Text[0, Length) to Out, storing each line feed as CR LF. Out must
 // hold 2 * Length bytes. Returns the number of bytes stored.
@@ -14,23 +13,17 @@ std::size_t EncodeDosText(const char *Text, std::size_t Length, char *Out);
 
 constexpr std::size_t DosOutputBlock = 1 << 18;
 
-// An output cheat list open for appending, with its write-behind buffer.
+// An output cheat list's stream, with its write-behind buffer.
 struct DosOutput {
   std::FILE *File;
   char Buffer[DosOutputBlock];
   std::size_t Used;
-  bool Failed;     // a write failed; later writes are dropped
-  bool Opened;     // opened by OpenDosOutput, so File below is held
-  OutputFile Held; // the file as the platform holds it: lock, old length
+  bool Failed; // a write failed; later writes are dropped
 };
 
-// Opens Path for appending with reading allowed ("a+"), in binary, creating
-// it when missing, and takes it over for this run as OpenOutputFile does:
-// locked, its length noted, undone by an interruption until
-// ReleaseDosOutput. Returns 0, or -1 on failure.
-int OpenDosOutput(DosOutput *Output, const char *Path);
-
-// Wraps an already open stream (a memory stream, for example) as an output.
+// Wraps an open stream as an output: the output list as the front end opened
+// it (unbuffered, so that this buffer is the only one and every failed write
+// shows at once), or a memory stream.
 void AttachDosOutput(DosOutput *Output, std::FILE *File);
 
 // Appends Text[0, Length) to the output, each line feed stored as CR LF.
@@ -68,20 +61,7 @@ inline char *PutDosLineEnd(char *Out) {
 int FlushDosOutput(DosOutput *Output);
 
 // Flushes and closes the output's stream. Returns 0 only when every write,
-// the flush and the close succeeded. A file opened by OpenDosOutput stays
-// held, so that it can still be restored.
+// the flush and the close succeeded.
 int CloseDosOutput(DosOutput *Output);
-
-// Undoes a failed run after CloseDosOutput, before ReleaseDosOutput: cuts a
-// regular file back to its old length, or removes it when this run created
-// it. Returns 0 when nothing is left that could be taken back (a device
-// keeps what it got), or -1 when the system refused or the stream was
-// attached, not opened.
-int RestoreDosOutput(const DosOutput *Output);
-
-// Lets go of a file opened by OpenDosOutput: an interruption no longer
-// undoes anything, and the lock is released. Does nothing for an attached
-// stream. Returns 0, or -1 when the system reported an error.
-int ReleaseDosOutput(DosOutput *Output);
 
 #endif

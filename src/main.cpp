@@ -1,6 +1,7 @@
 #include <cstdint>
 
 #include "cheatlist.h"
+#include "convert.h"
 #include "dosread.h"
 #include "doswrite.h"
 #include "frontend.h"
@@ -9,6 +10,9 @@
 // Large buffers: kept off the stack.
 static DosInput Input;
 static DosOutput Output;
+// The output list as the system holds it for the run: locked, its old
+// length noted, undone by an interruption until it is released.
+static OutputFile Held;
 
 // Prints the message of a run that ends with Status and returns Status;
 // Name is the file that the message names.
@@ -42,23 +46,25 @@ int main(int argc, char **argv) {
     return Fail(StatusUnreadable, CheatFileIn);
   if (IsSameFile(CheatFileIn, CheatFileOut))
     return Fail(StatusSameName, CheatFileOut);
-  if (OpenDosOutput(&Output, CheatFileOut) != 0)
+  std::FILE *OutputStream = OpenOutputFile(&Held, CheatFileOut);
+  if (!OutputStream)
     return Fail(StatusUnwritable, CheatFileOut);
+  AttachDosOutput(&Output, OutputStream);
 
   Cheat.Game[0] = '\0';
   PrintConsole("\nAdding cheats for game '%s' in '%s' into '%s' .... ", GameName, CheatFileIn,
                CheatFileOut);
 
   std::int64_t Count = 0;
-  int Result = ConvertCheats(&Input, &Output, GameName, &Count);
+  ConvertResult Result = ConvertCheats(&Input, &Output, GameName, &Count);
   CloseDosInput(&Input);
   if (CloseDosOutput(&Output) != 0 && Result == ConvertDone)
     Result = ConvertWriteFailed;
   // A failed run leaves the output as it found it, before the lock goes. An
   // output that cannot be cut back is what the user must hear about.
-  if (Result != ConvertDone && RestoreDosOutput(&Output) != 0)
+  if (Result != ConvertDone && RestoreOutputFile(&Held) != 0)
     Result = ConvertWriteFailed;
-  ReleaseDosOutput(&Output);
+  ReleaseOutputFile(&Held);
   if (Result == ConvertReadFailed)
     return Fail(StatusUnreadable, CheatFileIn);
   if (Result != ConvertDone)

@@ -1,3 +1,4 @@
+#include "codebatch.h"
 #include "codeline.h"
 #include "testsupport.h"
 
@@ -42,6 +43,25 @@ int CountCrLf(const std::string &Text) {
   for (std::size_t At = Text.find("\r\n"); At != std::string::npos; At = Text.find("\r\n", At + 2))
     Count++;
   return Count;
+}
+
+// Both writers' numbers: every digit count, with and without a width, as
+// formatted output writes them, whichever the byte order.
+TEST(PutHex, WritesWhatPercentXWrites) {
+  const std::uint32_t Values[] = {0,         1,          0xF,        0x10,      0xFF,
+                                  0x100,     0xABC,      0x1234,     0xFFFFF,   0x123456,
+                                  0x89ABCDE, 0x10000000, 0xFEDCBA98, 0xFFFFFFFF};
+  for (std::uint32_t Value : Values)
+    for (int Width : {1, 2}) {
+      char Want[16];
+      int Length = std::snprintf(Want, sizeof Want, "%0*X", Width, Value);
+      char Got[16];
+      std::memset(Got, '#', sizeof Got);
+      char *End = PutHex(Got, Value, Width);
+      EXPECT_EQ(std::string(Got, static_cast<std::size_t>(End - Got)), Want)
+          << std::hex << Value << " width " << Width;
+      EXPECT_EQ(End - Got, Length);
+    }
 }
 
 // Every combination of the bits 2, 3 and 4 with a zero and a non-zero Value.

@@ -1,5 +1,6 @@
 #include "dosread.h"
 #include "doswrite.h"
+#include "platform.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
@@ -565,8 +566,18 @@ protected:
     std::error_code Error;
     std::filesystem::remove_all(Dir, Error);
   }
+  // Opens Path as the front end does: held by the platform for the run, its
+  // stream wrapped as the output.
+  int Open(const char *Path) {
+    std::FILE *File = OpenOutputFile(&Held, Path);
+    if (!File)
+      return -1;
+    AttachDosOutput(Output.get(), File);
+    return 0;
+  }
   std::filesystem::path Dir;
   std::unique_ptr<DosOutput> Output;
+  OutputFile Held{};
 };
 
 TEST_F(DosOutputFile, AppendsAndCutsAnExistingFileBack) {
@@ -575,12 +586,12 @@ TEST_F(DosOutputFile, AppendsAndCutsAnExistingFileBack) {
   WriteFile(Path, Old);
   // The output keeps the name to the end of the run.
   const std::string Name = Path.string();
-  ASSERT_EQ(OpenDosOutput(Output.get(), Name.c_str()), 0);
+  ASSERT_EQ(Open(Name.c_str()), 0);
   EXPECT_EQ(WriteDosText(Output.get(), "new\n", 4), 0);
   EXPECT_EQ(CloseDosOutput(Output.get()), 0);
   EXPECT_EQ(ReadFile(Path), Old + "new\r\n");
-  EXPECT_EQ(RestoreDosOutput(Output.get()), 0);
-  EXPECT_EQ(ReleaseDosOutput(Output.get()), 0);
+  EXPECT_EQ(RestoreOutputFile(&Held), 0);
+  EXPECT_EQ(ReleaseOutputFile(&Held), 0);
   EXPECT_EQ(ReadFile(Path), Old);
 }
 
@@ -588,11 +599,11 @@ TEST_F(DosOutputFile, KeepsAnEmptyExistingFile) {
   std::filesystem::path Path = Dir / "empty.txt";
   WriteFile(Path, "");
   const std::string Name = Path.string();
-  ASSERT_EQ(OpenDosOutput(Output.get(), Name.c_str()), 0);
+  ASSERT_EQ(Open(Name.c_str()), 0);
   EXPECT_EQ(WriteDosText(Output.get(), "new\n", 4), 0);
   EXPECT_EQ(CloseDosOutput(Output.get()), 0);
-  EXPECT_EQ(RestoreDosOutput(Output.get()), 0);
-  EXPECT_EQ(ReleaseDosOutput(Output.get()), 0);
+  EXPECT_EQ(RestoreOutputFile(&Held), 0);
+  EXPECT_EQ(ReleaseOutputFile(&Held), 0);
   EXPECT_TRUE(std::filesystem::exists(Path));
   EXPECT_EQ(ReadFile(Path), "");
 }
@@ -600,13 +611,13 @@ TEST_F(DosOutputFile, KeepsAnEmptyExistingFile) {
 TEST_F(DosOutputFile, RemovesAFileTheRunCreated) {
   std::filesystem::path Path = Dir / "new.txt";
   const std::string Name = Path.string();
-  ASSERT_EQ(OpenDosOutput(Output.get(), Name.c_str()), 0);
+  ASSERT_EQ(Open(Name.c_str()), 0);
   EXPECT_TRUE(std::filesystem::exists(Path)) << "opening creates the file";
   EXPECT_EQ(WriteDosText(Output.get(), "line\n", 5), 0);
   EXPECT_EQ(CloseDosOutput(Output.get()), 0);
   EXPECT_EQ(ReadFile(Path), "line\r\n");
-  EXPECT_EQ(RestoreDosOutput(Output.get()), 0);
-  EXPECT_EQ(ReleaseDosOutput(Output.get()), 0);
+  EXPECT_EQ(RestoreOutputFile(&Held), 0);
+  EXPECT_EQ(ReleaseOutputFile(&Held), 0);
   EXPECT_FALSE(std::filesystem::exists(Path));
 }
 
@@ -619,27 +630,27 @@ TEST_F(DosOutputFile, LeavesAStreamThatIsNoRegularFileAlone) {
 #else
   const std::string Device = "/dev/null";
 #endif
-  ASSERT_EQ(OpenDosOutput(Output.get(), Device.c_str()), 0);
-  EXPECT_FALSE(Output->Held.Regular);
+  ASSERT_EQ(Open(Device.c_str()), 0);
+  EXPECT_FALSE(Held.Regular);
   EXPECT_EQ(WriteDosText(Output.get(), "x\n", 2), 0);
   EXPECT_EQ(CloseDosOutput(Output.get()), 0);
-  EXPECT_EQ(RestoreDosOutput(Output.get()), 0);
-  EXPECT_EQ(ReleaseDosOutput(Output.get()), 0);
+  EXPECT_EQ(RestoreOutputFile(&Held), 0);
+  EXPECT_EQ(ReleaseOutputFile(&Held), 0);
 #ifndef _WIN32
   std::filesystem::path Pipe = Dir / "pipe";
   ASSERT_EQ(mkfifo(Pipe.c_str(), 0600), 0) << std::strerror(errno);
   int Reader = open(Pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(Reader, 0) << std::strerror(errno);
-  ASSERT_EQ(OpenDosOutput(Output.get(), Pipe.c_str()), 0);
-  EXPECT_FALSE(Output->Held.Regular);
+  ASSERT_EQ(Open(Pipe.c_str()), 0);
+  EXPECT_FALSE(Held.Regular);
   // Not locked: another holder takes the lock at once.
   int Other = open(Pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   EXPECT_EQ(flock(Other, LOCK_EX | LOCK_NB), 0) << std::strerror(errno);
   close(Other);
   EXPECT_EQ(WriteDosText(Output.get(), "line\n", 5), 0);
   EXPECT_EQ(CloseDosOutput(Output.get()), 0);
-  EXPECT_EQ(RestoreDosOutput(Output.get()), 0);
-  EXPECT_EQ(ReleaseDosOutput(Output.get()), 0);
+  EXPECT_EQ(RestoreOutputFile(&Held), 0);
+  EXPECT_EQ(ReleaseOutputFile(&Held), 0);
   char Got[16];
   ssize_t Length = read(Reader, Got, sizeof Got);
   close(Reader);
@@ -649,19 +660,11 @@ TEST_F(DosOutputFile, LeavesAStreamThatIsNoRegularFileAlone) {
 #endif
 }
 
-TEST_F(DosOutputFile, CannotRestoreAnAttachedStream) {
-  MemoryOutput Memory;
-  DosOutput *Stream = OpenMemoryOutput(&Memory);
-  EXPECT_EQ(WriteDosText(Stream, "x\n", 2), 0);
-  EXPECT_EQ(CloseMemoryOutput(&Memory), "x\r\n");
-  EXPECT_EQ(RestoreDosOutput(Stream), -1);
-}
-
 TEST_F(DosOutputFile, RefusesADirectory) {
   const std::string Folder = Dir.string();
   const std::string Missing = (Dir / "missing" / "out.txt").string();
-  EXPECT_EQ(OpenDosOutput(Output.get(), Folder.c_str()), -1);
-  EXPECT_EQ(OpenDosOutput(Output.get(), Missing.c_str()), -1);
+  EXPECT_EQ(Open(Folder.c_str()), -1);
+  EXPECT_EQ(Open(Missing.c_str()), -1);
 }
 
 TEST_F(DosOutputFile, TellsTheSameFile) {
@@ -690,14 +693,14 @@ TEST_F(DosOutputFile, IsLockedFromOpeningToRelease) {
   std::string Path = (Dir / "out.txt").string();
   ASSERT_TRUE(WriteFile(Path, "old\r\n"));
   ASSERT_TRUE(CanLock(Path));
-  ASSERT_EQ(OpenDosOutput(Output.get(), Path.c_str()), 0);
+  ASSERT_EQ(Open(Path.c_str()), 0);
   EXPECT_FALSE(CanLock(Path)) << "open";
   EXPECT_EQ(WriteDosText(Output.get(), "new\n", 4), 0);
   EXPECT_EQ(CloseDosOutput(Output.get()), 0);
   EXPECT_FALSE(CanLock(Path)) << "closed, not yet released: the cut-back may still come";
-  EXPECT_EQ(RestoreDosOutput(Output.get()), 0);
+  EXPECT_EQ(RestoreOutputFile(&Held), 0);
   EXPECT_FALSE(CanLock(Path)) << "cut back, not yet released";
-  EXPECT_EQ(ReleaseDosOutput(Output.get()), 0);
+  EXPECT_EQ(ReleaseOutputFile(&Held), 0);
   EXPECT_TRUE(CanLock(Path)) << "released";
   EXPECT_EQ(ReadFile(Path), "old\r\n");
 }
@@ -724,13 +727,13 @@ TEST_F(DosOutputFile, CutsBackTheFileItHoldsNotTheName) {
       ASSERT_TRUE(WriteFile(Path, *R.Old));
     }
     const std::string Name = Path.string(); // the output keeps the name
-    ASSERT_EQ(OpenDosOutput(Output.get(), Name.c_str()), 0);
+    ASSERT_EQ(Open(Name.c_str()), 0);
     EXPECT_EQ(WriteDosText(Output.get(), "new\n", 4), 0);
     EXPECT_EQ(CloseDosOutput(Output.get()), 0);
     std::filesystem::rename(Path, Dir / "moved.txt");
     ASSERT_TRUE(WriteFile(Path, "someone else's\r\n"));
-    EXPECT_EQ(RestoreDosOutput(Output.get()), 0);
-    EXPECT_EQ(ReleaseDosOutput(Output.get()), 0);
+    EXPECT_EQ(RestoreOutputFile(&Held), 0);
+    EXPECT_EQ(ReleaseOutputFile(&Held), 0);
     EXPECT_EQ(ReadFile(Dir / "moved.txt"), R.Moved);
     EXPECT_EQ(ReadFile(Path), "someone else's\r\n");
   }

@@ -1,3 +1,4 @@
+#include "convert.h"
 #include "frontend.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,10 @@
 #include <vector>
 
 #include "cheatlist.h"
+#include "codebatch.h"
 #include "codeline.h"
 #include "literal_convert.h"
+#include "plainentry.h"
 #include "testsupport.h"
 
 namespace {

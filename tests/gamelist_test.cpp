@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "cheatlist.h"
-#include "frontend.h"
+#include "convert.h"
 #include "testsupport.h"
 
 namespace {

@@ -10,13 +10,9 @@
 #include <system_error>
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#define WIN32_LEAN_AND_MEAN
-#include <fcntl.h>
 #include <io.h>
-#include <windows.h>
+
+#include "tempstream.h"
 #endif
 
 std::string ToDos(const std::string &Text) {
@@ -111,43 +107,9 @@ std::vector<char *> ExecArgv(std::vector<std::string> &Words) {
 
 #ifdef _WIN32
 
-// Windows has no memory streams. A temporary file stands in for one, opened
-// with Access to be removed when its last handle closes, and wrapped as a
-// stream with the runtime's Flags and Mode; nothing is left behind.
-static std::FILE *OpenTemporaryStream(DWORD Access, int Flags, const char *Mode) {
-  static unsigned Count = 0;
-  const std::filesystem::path Folder = std::filesystem::temp_directory_path();
-  for (int Attempt = 0; Attempt < 100; Attempt++) {
-    std::wstring Name = L"cheatlines-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                        std::to_wstring(Count++) + L".tmp";
-    HANDLE File = CreateFileW(
-        (Folder / Name).c_str(), Access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-        nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (File == INVALID_HANDLE_VALUE) {
-      if (GetLastError() == ERROR_FILE_EXISTS)
-        continue;
-      return nullptr;
-    }
-    int Fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(File), Flags | _O_BINARY);
-    if (Fd < 0) {
-      CloseHandle(File);
-      return nullptr;
-    }
-    std::FILE *Stream = _fdopen(Fd, Mode);
-    if (!Stream)
-      _close(Fd);
-    return Stream;
-  }
-  return nullptr;
-}
-
-static std::FILE *OpenTemporaryStream() {
-  return OpenTemporaryStream(GENERIC_READ | GENERIC_WRITE, _O_RDWR, "w+b");
-}
-
 std::unique_ptr<DosInput> OpenMemoryInput(const std::string &Raw) {
   auto Input = std::make_unique<DosInput>();
-  std::FILE *File = OpenTemporaryStream();
+  std::FILE *File = OpenTemporaryStream(TemporaryReadWrite);
   EXPECT_NE(File, nullptr);
   if (File) {
     EXPECT_EQ(std::fwrite(Raw.data(), 1, Raw.size(), File), Raw.size());
@@ -158,7 +120,7 @@ std::unique_ptr<DosInput> OpenMemoryInput(const std::string &Raw) {
 }
 
 DosOutput *OpenMemoryOutput(MemoryOutput *Memory) {
-  std::FILE *File = OpenTemporaryStream();
+  std::FILE *File = OpenTemporaryStream(TemporaryReadWrite);
   EXPECT_NE(File, nullptr);
   Memory->Output = std::make_unique<DosOutput>();
   AttachDosOutput(Memory->Output.get(), File);
@@ -187,11 +149,11 @@ std::string CloseMemoryOutput(MemoryOutput *Memory) {
 // The runtime believes these streams; the system refuses the access that the
 // handle lacks, as it refuses it on any file.
 std::FILE *OpenUnreadableStream() {
-  return OpenTemporaryStream(GENERIC_WRITE, _O_RDONLY, "rb");
+  return OpenTemporaryStream(TemporaryWriteOnly);
 }
 
 std::FILE *OpenUnwritableStream() {
-  return OpenTemporaryStream(GENERIC_READ, _O_WRONLY, "wb");
+  return OpenTemporaryStream(TemporaryReadOnly);
 }
 
 #else

@@ -1,0 +1,103 @@
+#include "convert.h"
+
+#include <cstring>
+
+#include "cheatlist.h"
+#include "codebatch.h"
+#include "plainentry.h"
+
+// Plain lines are parsed where the reader read them, which its padding allows.
+static_assert(DosInputPad >= PlainLineReach, "the read-ahead block is padded for the parser");
+
+namespace {
+
+// Converts the plain lines at the reader's position in place, up to the
+// first that is not one, and returns the number of code lines written.
+std::int64_t ConvertPlainLines(DosInput *Input, DosOutput *Output, CodeLineHead *Head) {
+  std::int64_t Added = 0;
+  std::size_t Length = 0;
+  const char *Raw = PeekDosInput(Input, &Length);
+  std::size_t At = 0;
+  std::size_t Used = 0;
+  while (At < Length && !Output->Failed) {
+    PlainEntryResult Taken = ParsePlainEntry(Raw + At, Length - At, &Used);
+    if (Taken == NotPlainEntry)
+      break;
+    At += Used;
+    if (Taken == PlainEntry)
+      Added += AddCheatLines(Output, Head, Cheat);
+  }
+  ConsumeDosInput(Input, At);
+  return Added;
+}
+
+// The requested game's name, to tell at every header whether the section
+// is the game's: a name shorter than Short is compared in two words.
+struct GameMatch {
+  static constexpr std::size_t Short = 16;
+  const char *GameName;
+  bool IsShort;
+  std::uint64_t Name[2]; // the name and its NUL, then zeroes
+  std::uint64_t Keep[2]; // all ones over the name and its NUL
+};
+
+GameMatch PrepareGameMatch(const char *GameName) {
+  GameMatch Match{GameName, false, {0, 0}, {0, 0}};
+  std::size_t Length = std::strlen(GameName);
+  static_assert(sizeof Cheat.Game >= GameMatch::Short, "a section's name is read as two words");
+  if (Length < GameMatch::Short) {
+    char Name[GameMatch::Short] = {};
+    char Keep[GameMatch::Short] = {};
+    std::memcpy(Name, GameName, Length + 1);
+    std::memset(Keep, 0xFF, Length + 1);
+    std::memcpy(Match.Name, Name, sizeof Name);
+    std::memcpy(Match.Keep, Keep, sizeof Keep);
+    Match.IsShort = true;
+  }
+  return Match;
+}
+
+// strcmp(Cheat.Game, GameName) == 0.
+bool IsGameSection(const GameMatch &Match) {
+  if (!Match.IsShort)
+    return std::strcmp(Cheat.Game, Match.GameName) == 0;
+  std::uint64_t Section[2];
+  std::memcpy(Section, Cheat.Game, sizeof Section);
+  return (((Section[0] ^ Match.Name[0]) & Match.Keep[0]) |
+          ((Section[1] ^ Match.Name[1]) & Match.Keep[1])) == 0;
+}
+
+} // namespace
+
+ConvertResult ConvertCheats(DosInput *Input, DosOutput *Output, const char *GameName,
+                            std::int64_t *Count) {
+  std::int64_t Added = 0;
+  CodeLineHead Head;
+  PrepareCodeLineHead(&Head, GameName);
+  GameMatch Match = PrepareGameMatch(GameName);
+  // Only a header changes the section, so the names are compared there only.
+  bool InGame = IsGameSection(Match);
+  while (!Output->Failed) {
+    // Outside the requested game's sections only a header can change
+    // anything; inside them a line that is not plain is read as a piece.
+    if (InGame) {
+      Added += ConvertPlainLines(Input, Output, &Head);
+      if (Output->Failed)
+        break;
+    }
+    if ((InGame ? ReadDosPiece(Input) : ReadDosHeader(Input)) == 0)
+      break;
+    if (Input->Piece[0] == '[') {
+      ParseLine(Input->Piece, GameName);
+      InGame = IsGameSection(Match);
+    } else if (ParseEntry(Input->Piece)) {
+      Added += AddCheatLines(Output, &Head, Cheat);
+    }
+  }
+  if (Added > 0)
+    WriteDosText(Output, "\n", 1);
+  *Count += Added;
+  if (Input->Failed)
+    return ConvertReadFailed;
+  return Output->Failed ? ConvertWriteFailed : ConvertDone;
+}

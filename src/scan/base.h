@@ -1,0 +1,134 @@
+#ifndef CHEATLINES_SCAN_BASE_H
+#define CHEATLINES_SCAN_BASE_H
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "dosfile.h"
+
+// What every kernel of scan.h shares: the sizes of its reads, the bits of a
+// line scan, and the helpers of the fast path that no kernel changes.
+
+// The kernels' helpers are inlined wherever the compiler allows it: they
+// are the inner steps of the per-line work.
+#if defined(__GNUC__)
+#define CHEATLINES_INLINE [[gnu::always_inline]] inline
+#define CHEATLINES_NOINLINE [[gnu::noinline]]
+#else
+#define CHEATLINES_INLINE inline
+#define CHEATLINES_NOINLINE
+#endif
+
+// The bytes one line scan looks at, and so the most it reads.
+constexpr std::size_t LineStretch = 64;
+
+// Where the numbers of nearly every entry end: the scan marks their digits
+// within this many bytes only.
+constexpr std::size_t HexReach = 32;
+
+// What FindLastEither answers when neither byte is there.
+constexpr std::size_t ScanNotFound = ~std::size_t{0};
+
+// Where the bytes of one stretch of a line are, bit I for byte I.
+struct LineBits {
+  std::uint64_t Control; // below 0x20: every line stop, and tabs and the like
+  std::uint64_t Equals;  // '='
+  std::uint64_t Colons;  // ':'
+  std::uint32_t Numbers; // hexadecimal digits and ':' in the first HexReach bytes
+};
+
+// The most that CopyShortText reads and stores past the text it copies.
+constexpr std::size_t ShortTextReach = 48;
+
+// Copies Length bytes from From to To and returns To + Length. A text of at
+// most ShortTextReach bytes is copied as that many at once, so both sides
+// must have them.
+CHEATLINES_INLINE char *CopyShortText(char *To, const char *From, std::size_t Length) {
+  if (Length <= ShortTextReach)
+    std::memcpy(To, From, ShortTextReach);
+  else
+    std::memcpy(To, From, Length);
+  return To + Length;
+}
+
+// The bytes that the two forward searches want.
+CHEATLINES_INLINE bool IsCarriageReturnOrEnd(char C) {
+  return C == DosCarriageReturn || C == DosEndOfFile;
+}
+
+CHEATLINES_INLINE bool IsBracketOrEnd(char C) {
+  return C == '[' || C == DosEndOfFile;
+}
+
+// '[' and Ctrl-Z, and ESC and 'Z' with them, are '[' once BracketBits are
+// set in them: one test finds both, and the caller tells them apart.
+constexpr char BracketBits = 0x41;
+static_assert(('[' | BracketBits) == '[' && (DosEndOfFile | BracketBits) == '[',
+              "one test finds both");
+
+// The byte-at-a-time ends of the searches, for texts shorter than one step
+// of a kernel: the first byte of Text[At, Length) that Wants wants, or
+// Length; the last byte of Text[0, At) that is A or B, or ScanNotFound.
+template <typename ByteWants>
+CHEATLINES_INLINE std::size_t FindFirstByte(const char *Text, std::size_t At, std::size_t Length,
+                                            ByteWants Wants) {
+  for (; At < Length; At++)
+    if (Wants(Text[At]))
+      return At;
+  return Length;
+}
+
+CHEATLINES_INLINE std::size_t FindLastByte(const char *Text, std::size_t At, char A, char B) {
+  while (At > 0)
+    if (Text[--At] == A || Text[At] == B)
+      return At;
+  return ScanNotFound;
+}
+
+// The searches of a kernel whose steps are 16-byte vectors. Marks(At) gives
+// the marks of Text[At, At + 16) as a mask of Per bits a byte, the first
+// byte lowest; Any(At) tells whether Text[At, At + 64) holds a marked byte.
+// Wants tells for a single byte, in texts shorter than a vector.
+template <unsigned Per, typename VectorMarks, typename AnyMarks, typename ByteWants>
+CHEATLINES_INLINE std::size_t FindFirstInVectors(const char *Text, std::size_t Length,
+                                                 VectorMarks Marks, AnyMarks Any, ByteWants Wants) {
+  std::size_t At = 0;
+  // Four vectors a round: the search runs over whole blocks.
+  for (; At + 64 <= Length; At += 64)
+    if (Any(At))
+      break;
+  for (; At + 16 <= Length; At += 16)
+    if (std::uint64_t Found = Marks(At); Found != 0)
+      return At + static_cast<std::size_t>(std::countr_zero(Found)) / Per;
+  // The last few bytes as the end of one more vector, the bytes already
+  // searched masked off.
+  if (At < Length && Length >= 16) {
+    std::uint64_t Found = Marks(Length - 16) >> (Per * (16 - (Length - At)));
+    return Found != 0 ? At + static_cast<std::size_t>(std::countr_zero(Found)) / Per : Length;
+  }
+  return FindFirstByte(Text, At, Length, Wants);
+}
+
+// FindLastEither over 16-byte vectors, Marks as above marking A and B.
+template <unsigned Per, typename VectorMarks>
+CHEATLINES_INLINE std::size_t FindLastInVectors(const char *Text, std::size_t Length,
+                                                VectorMarks Marks, char A, char B) {
+  auto Last = [](std::uint64_t Found) {
+    return static_cast<std::size_t>(std::bit_width(Found) - 1) / Per;
+  };
+  std::size_t At = Length;
+  for (; At >= 16; At -= 16)
+    if (std::uint64_t Found = Marks(At - 16); Found != 0)
+      return At - 16 + Last(Found);
+  // The first few bytes as the start of one more vector, the bytes already
+  // searched masked off.
+  if (At > 0 && Length >= 16) {
+    std::uint64_t Found = Marks(0) & ((std::uint64_t{1} << (Per * At)) - 1);
+    return Found != 0 ? Last(Found) : ScanNotFound;
+  }
+  return FindLastByte(Text, At, A, B);
+}
+
+#endif
