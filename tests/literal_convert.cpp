@@ -125,7 +125,7 @@ bool ParseLine(char *Line, const std::string &GameName, LiteralRecord *Cheat, bo
   ReadHex(Fields[2], &Cheat->AltValue, Agreed);
   ReadHex(Fields[3], &Cheat->Flags, Agreed);
   Cheat->Name = Fields[4];
-  Cheat->Extra = "\n";
+  Cheat->Extra.assign(1, '\n');
   if (Fields[5])
     Cheat->Extra = Fields[5];
   DropLineFeed(&Cheat->Name);
