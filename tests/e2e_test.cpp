@@ -21,6 +21,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -529,6 +530,70 @@ Result RunBinary(const Row &R, const std::string &Folder) {
   CloseHandle(OutRead);
   CloseHandle(ErrRead);
   return Got;
+}
+
+// Ways to start a program with no standard handles at all.
+struct NoHandlesStart {
+  const char *Name;
+  DWORD StartFlags;    // STARTUPINFO's dwFlags
+  DWORD CreationFlags; // CreateProcess's
+};
+
+// Runs the binary in the current folder on in.txt, out.txt and game1,
+// started as Start says. Returns its status, or -1 when it did not run.
+int RunWithoutHandles(const NoHandlesStart &Start) {
+  std::wstring CommandLine = Quote(Widen(Binary)) + L" in.txt out.txt game1";
+  STARTUPINFOW Info{};
+  Info.cb = sizeof Info;
+  Info.dwFlags = Start.StartFlags;
+  PROCESS_INFORMATION Child{};
+  if (!CreateProcessW(Widen(Binary).c_str(), CommandLine.data(), nullptr, nullptr, FALSE,
+                      Start.CreationFlags, nullptr, nullptr, &Info, &Child)) {
+    ADD_FAILURE() << Start.Name << ": CreateProcessW: error " << GetLastError();
+    return -1;
+  }
+  DWORD Code = 0;
+  bool Ended = WaitForSingleObject(Child.hProcess, INFINITE) == WAIT_OBJECT_0 &&
+               GetExitCodeProcess(Child.hProcess, &Code);
+  CloseHandle(Child.hThread);
+  CloseHandle(Child.hProcess);
+  return Ended ? static_cast<int>(Code) : -1;
+}
+
+// Console text has nowhere to go then, and must not find its way into a
+// file that the run opened: the lists hold exactly what a run from a shell
+// leaves, and nothing else appears in the folder.
+TEST(NoStandardHandles, ConsoleTextReachesNoFileOfTheRun) {
+  const NoHandlesStart Starts[] = {
+      {"NullHandles", STARTF_USESTDHANDLES, CREATE_NO_WINDOW},
+      {"DetachedNotInherited", 0, DETACHED_PROCESS},
+  };
+  for (const NoHandlesStart &Start : Starts) {
+    for (bool Existing : {false, true}) {
+      SCOPED_TRACE(std::string(Start.Name) + (Existing ? ", existing output" : ", new output"));
+      const std::filesystem::path Folder = MakeTempFolder("cheatlines-nohandles-");
+      ASSERT_FALSE(Folder.empty());
+      const std::filesystem::path Here = std::filesystem::current_path();
+      std::filesystem::current_path(Folder);
+      const std::string OldOutput = Existing ? Old + "\r\n" : "";
+      EXPECT_TRUE(WriteFile("in.txt", OneEntryIn));
+      if (Existing) {
+        EXPECT_TRUE(WriteFile("out.txt", OldOutput));
+      }
+      EXPECT_EQ(RunWithoutHandles(Start), 0);
+      ExpectBytes("output file", OldOutput + OneEntryOut,
+                  ReadFile("out.txt").value_or("(missing)"));
+      ExpectBytes("input file", OneEntryIn, ReadFile("in.txt").value_or("(missing)"));
+      std::error_code Error;
+      std::vector<std::string> Names;
+      for (const auto &Entry : std::filesystem::directory_iterator(".", Error))
+        Names.push_back(Entry.path().filename().string());
+      std::sort(Names.begin(), Names.end());
+      EXPECT_EQ(Names, (std::vector<std::string>{"in.txt", "out.txt"}));
+      std::filesystem::current_path(Here);
+      std::filesystem::remove_all(Folder, Error);
+    }
+  }
 }
 
 #else
