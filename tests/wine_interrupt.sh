@@ -4,6 +4,11 @@
 # the middle of a conversion by feeding its input through a FIFO, then
 # interrupted; the output must be as it was, and the run must end with the
 # status of a Ctrl-C (0xC000013A, whose low byte 0x3A is what Linux sees).
+# Then ROUNDS runs each (30 unless set) on a list read straight from a file
+# are interrupted after a random delay: anywhere from the start through the
+# writes, the close and the release to the end. Each must leave the output
+# as it was (with the status of a Ctrl-C once the run has begun to print),
+# or whole with the block of a run that was not interrupted, and must end.
 # Usage: wine_interrupt.sh CHEATLINES_EXE
 set -euo pipefail
 exe=$1
@@ -14,11 +19,12 @@ trap 'exec 3>&- 2>/dev/null || true; rm -rf "$dir"' EXIT
 cd "$dir"
 cp "$exe" cheatlines.exe
 
+# A list of one game with $1 entries.
 list() {
   printf '[g1:Title]\r\n'
-  for ((i = 0; i < 20000; i++)); do printf 'E%d=%d:A1B2C3D4:0:3:entry %d\r\n' $i $((1000 + i)) $i; done
+  for ((i = 0; i < $1; i++)); do printf 'E%d=%d:A1B2C3D4:0:3:entry %d\r\n' $i $((1000 + i)) $i; done
 }
-list >head.txt
+list 20000 >head.txt
 
 failed=0
 for case in existing new; do
@@ -54,5 +60,60 @@ for case in existing new; do
   else
     echo "ok ($case output): Ctrl-C left the output as it was, status $status"
   fi
+done
+# The random moments: a run of some 46 MB of code lines takes Wine about as
+# long to start as to write them.
+awk 'BEGIN { printf "[g1:Title]\r\n"
+  for (i = 0; i < 300000; i++) printf "E%d=%d:A1B2C3D4:0:3:entry %d\r\n", i, 1000 + i, i }' >long.txt
+printf 'old:0:1:00:000:x\r\n' >old.txt
+rm -f block.txt
+"$wine" cheatlines.exe long.txt block.txt g1 >/dev/null 2>&1
+cat old.txt block.txt >whole-existing.txt
+mv block.txt whole-new.txt
+rounds=${ROUNDS:-30}
+for case in existing new; do
+  early=0 undone=0 whole=0
+  for ((round = 0; round < rounds; round++)); do
+    rm -f out.txt
+    [[ $case == existing ]] && cp old.txt out.txt
+    set -m
+    "$wine" cheatlines.exe long.txt out.txt g1 >console.txt 2>&1 &
+    pid=$!
+    set +m
+    sleep "0.$(printf %03d $((RANDOM % 200)))"
+    kill -INT "$pid" 2>/dev/null || true
+    # A run that does not end within 30 s is stuck.
+    for ((tries = 0; tries < 300; tries++)); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+      kill -KILL "$pid"
+      echo "FAIL ($case output, round $round): the interrupted run did not end"
+      failed=1
+      wait "$pid" || true
+      continue
+    fi
+    status=0
+    wait "$pid" || status=$?
+    unchanged=0
+    if [[ $case == existing ]]; then
+      cmp -s out.txt old.txt && unchanged=1
+    else
+      [[ -e out.txt ]] || unchanged=1
+    fi
+    if ((unchanged)) && [[ ! -s console.txt ]]; then
+      # Stopped while Wine was still starting it (Wine's own status).
+      early=$((early + 1))
+    elif ((unchanged)) && [[ $status == 58 ]]; then
+      undone=$((undone + 1))
+    elif cmp -s out.txt "whole-$case.txt" && ((status == 58 || status == 0)); then
+      whole=$((whole + 1))
+    else
+      echo "FAIL ($case output, round $round): status $status, $(stat -c %s out.txt 2>/dev/null || echo no) bytes of output, neither as they were nor whole; console: $(tr -d '\r\n' <console.txt)"
+      failed=1
+    fi
+  done
+  echo "random moments ($case output): $rounds runs: $early before the start, $undone undone, $whole left whole"
 done
 exit $failed
