@@ -9,15 +9,19 @@
 # writes, the close and the release to the end. Each must leave the output
 # as it was (with the status of a Ctrl-C once the run has begun to print),
 # or whole with the block of a run that was not interrupted, and must end.
-# Usage: wine_interrupt.sh CHEATLINES_EXE
+# Last, HEAP_INTERRUPT_EXE holds a new output with its main thread busy in
+# the heap, ROUNDS times: each Ctrl-C must end it and remove the output.
+# Usage: wine_interrupt.sh CHEATLINES_EXE HEAP_INTERRUPT_EXE
 set -euo pipefail
 exe=$1
+heap_exe=$2
 wine=${WINE:-wine}
 export WINEDEBUG=-all
 dir=$(mktemp -d)
 trap 'exec 3>&- 2>/dev/null || true; rm -rf "$dir"' EXIT
 cd "$dir"
 cp "$exe" cheatlines.exe
+cp "$heap_exe" heap_interrupt.exe
 
 # A list of one game with $1 entries.
 list() {
@@ -116,4 +120,36 @@ for case in existing new; do
   done
   echo "random moments ($case output): $rounds runs: $early before the start, $undone undone, $whole left whole"
 done
+
+stuck=0 left=0 unheld=0
+for ((round = 0; round < rounds; round++)); do
+  rm -f armed out.txt
+  set -m
+  "$wine" heap_interrupt.exe out.txt >/dev/null 2>&1 &
+  pid=$!
+  set +m
+  for ((tries = 0; tries < 2000; tries++)); do
+    [[ -e armed ]] && break
+    sleep 0.01
+  done
+  [[ -e armed ]] || unheld=$((unheld + 1))
+  sleep "0.$(printf %03d $((RANDOM % 100)))"
+  kill -INT "$pid" 2>/dev/null || true
+  for ((tries = 0; tries < 100; tries++)); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -KILL "$pid"
+    stuck=$((stuck + 1))
+  fi
+  wait "$pid" 2>/dev/null || true
+  [[ -e out.txt ]] && left=$((left + 1))
+done
+if ((stuck + left + unheld > 0)); then
+  echo "FAIL (main thread in the heap): of $rounds runs, $unheld did not hold the output, $stuck did not end within 10 s and $left left their output"
+  failed=1
+else
+  echo "ok (main thread in the heap): $rounds runs, each ended by Ctrl-C without its output"
+fi
 exit $failed
