@@ -65,6 +65,20 @@ for case in existing new; do
     echo "ok ($case output): Ctrl-C left the output as it was, status $status"
   fi
 done
+
+# Sends SIGINT to process $1 after $2 seconds. A run that has not ended 10 s
+# later is stuck: it is killed, and the answer is false.
+interrupt() {
+  sleep "$2"
+  kill -INT "$1" 2>/dev/null || true
+  for ((tries = 0; tries < 100; tries++)); do
+    kill -0 "$1" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  kill -KILL "$1"
+  return 1
+}
+
 # The random moments: a run of some 46 MB of code lines takes Wine about as
 # long to start as to write them.
 awk 'BEGIN { printf "[g1:Title]\r\n"
@@ -84,15 +98,7 @@ for case in existing new; do
     "$wine" cheatlines.exe long.txt out.txt g1 >console.txt 2>&1 &
     pid=$!
     set +m
-    sleep "0.$(printf %03d $((RANDOM % 200)))"
-    kill -INT "$pid" 2>/dev/null || true
-    # A run that does not end within 30 s is stuck.
-    for ((tries = 0; tries < 300; tries++)); do
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    if kill -0 "$pid" 2>/dev/null; then
-      kill -KILL "$pid"
+    if ! interrupt "$pid" "0.$(printf %03d $((RANDOM % 200)))"; then
       echo "FAIL ($case output, round $round): the interrupted run did not end"
       failed=1
       wait "$pid" || true
@@ -133,16 +139,7 @@ for ((round = 0; round < rounds; round++)); do
     sleep 0.01
   done
   [[ -e armed ]] || unheld=$((unheld + 1))
-  sleep "0.$(printf %03d $((RANDOM % 100)))"
-  kill -INT "$pid" 2>/dev/null || true
-  for ((tries = 0; tries < 100; tries++)); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$pid" 2>/dev/null; then
-    kill -KILL "$pid"
-    stuck=$((stuck + 1))
-  fi
+  interrupt "$pid" "0.$(printf %03d $((RANDOM % 100)))" || stuck=$((stuck + 1))
   wait "$pid" 2>/dev/null || true
   [[ -e out.txt ]] && left=$((left + 1))
 done
