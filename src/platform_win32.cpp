@@ -20,21 +20,10 @@ constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELET
 // What an interruption undoes. The console handler runs on a thread of its
 // own; Guard keeps it out while the main thread arms, cuts back or releases
 // the output, and the handler keeps it to the end of the process once in.
-CRITICAL_SECTION Guard;
+SRWLOCK Guard = SRWLOCK_INIT;
 OutputFile Guarded; // valid while Armed
 bool Armed = false;
 HANDLE MainThread = nullptr;
-
-// The output's name on its volume when it was armed, so that the undo can
-// tell whether its name still leads to it without opening anything by name.
-// Room for the longest name that Windows allows.
-struct NameInfo {
-  FILE_NAME_INFO Head;
-  WCHAR Rest[32768];
-};
-NameInfo ArmedName;
-NameInfo NameNow;
-bool HaveArmedName = false;
 
 // OutputFile keeps the handle as an integer, as the POSIX side keeps its
 // descriptor.
@@ -92,22 +81,6 @@ bool IsStillNamed(HANDLE File, const char *Path) {
   return GetIdentity(File, &Open) && GetPathIdentity(Path, &Named) && SameIdentity(Open, Named);
 }
 
-bool GetName(HANDLE File, NameInfo *Name) {
-  return GetFileInformationByHandleEx(File, FileNameInfo, Name, sizeof *Name) != 0;
-}
-
-// True when the armed output still has the name it had then and is not
-// being removed. Opens nothing by name: through the kept handle only.
-bool KeepsArmedName(HANDLE File) {
-  FILE_STANDARD_INFO Info{};
-  if (!HaveArmedName || !GetFileInformationByHandleEx(File, FileStandardInfo, &Info, sizeof Info) ||
-      Info.DeletePending || !GetName(File, &NameNow))
-    return false;
-  DWORD Length = ArmedName.Head.FileNameLength;
-  return NameNow.Head.FileNameLength == Length &&
-         std::memcmp(NameNow.Head.FileName, ArmedName.Head.FileName, Length) == 0;
-}
-
 // Every run locks the same byte, far past any real data: the lock keeps
 // runs apart without barring anyone from reading or writing the list.
 // Returns 1 when locked (or the file system has no locks), 0 when another
@@ -125,6 +98,20 @@ int LockOutput(HANDLE File, bool Wait) {
   return !Wait && Error == ERROR_LOCK_VIOLATION ? 0 : -1;
 }
 
+// A second handle to File with Access, or INVALID_HANDLE_VALUE. Where the
+// system reopens a file by its name (Wine does), the name may lead to
+// another file by then: that one is never handed out.
+HANDLE ReOpenSame(HANDLE File, DWORD Access) {
+  HANDLE Again = ReOpenFile(File, Access, ShareAll, 0);
+  if (Again == INVALID_HANDLE_VALUE)
+    return Again;
+  FileIdentity Open, Reopened;
+  if (GetIdentity(File, &Open) && GetIdentity(Again, &Reopened) && SameIdentity(Open, Reopened))
+    return Again;
+  CloseHandle(Again);
+  return INVALID_HANDLE_VALUE;
+}
+
 bool SetLength(HANDLE File, std::uint64_t Length) {
   FILE_END_OF_FILE_INFO End;
   End.EndOfFile.QuadPart = static_cast<LONGLONG>(Length);
@@ -140,10 +127,10 @@ bool MarkRemoved(HANDLE Remover) {
                                     sizeof Disposition) != 0;
 }
 
-// An undo in two steps, so that the console handler can take the first
-// while the main thread still runs, and the second, which only cuts back and
-// marks for removal through handles it already has, once the main thread is
-// stopped.
+// An undo in two steps, so that the console handler can take the first,
+// which looks the output's name up, while the main thread still runs, and
+// the second, which only cuts back and marks for removal through handles it
+// already has, once the main thread is stopped.
 struct Undo {
   HANDLE File;
   std::uint64_t Length;
@@ -153,11 +140,11 @@ struct Undo {
 
 Undo PrepareUndo(const OutputFile *Output) {
   Undo Step{ToHandle(Output->Handle), Output->OldSize, INVALID_HANDLE_VALUE, false};
-  if (Output->Created && Output->OldSize == 0 && KeepsArmedName(Step.File)) {
+  if (Output->Created && Output->OldSize == 0 && IsStillNamed(Step.File, Output->Path)) {
     // DELETE is asked for only now, on the same file: held from the open, it
     // would bar every program that does not share deletion (most do not)
     // from opening the list during the run.
-    Step.Remover = ReOpenFile(Step.File, DELETE, ShareAll, 0);
+    Step.Remover = ReOpenSame(Step.File, DELETE);
     Step.Failed = Step.Remover == INVALID_HANDLE_VALUE;
   }
   return Step;
@@ -184,10 +171,10 @@ BOOL WINAPI OnConsoleEvent(DWORD Event) {
   if (Event != CTRL_C_EVENT && Event != CTRL_BREAK_EVENT && Event != CTRL_CLOSE_EVENT)
     return FALSE;
   // Never left: the main thread cannot arm, cut back or release from here
-  // on. It may still be writing to the output, or hold a lock of the C
-  // runtime or of the heap: so it is stopped before the cut-back, and once it
-  // is, this thread calls nothing that takes such a lock.
-  EnterCriticalSection(&Guard);
+  // on. It may still be writing to the output, so it is stopped before the
+  // cut-back; and as it may then hold a lock of the C runtime or of the heap,
+  // whatever needs one (looking the name up) is done before it is stopped.
+  AcquireSRWLockExclusive(&Guard);
   if (Armed && Guarded.Regular) {
     Undo Step = PrepareUndo(&Guarded);
     // Asking for the context waits until the thread has really stopped.
@@ -210,7 +197,7 @@ BOOL WINAPI OnConsoleEvent(DWORD Event) {
 std::FILE *OpenStream(HANDLE File, bool Regular) {
   HANDLE Copy = INVALID_HANDLE_VALUE;
   if (Regular)
-    Copy = ReOpenFile(File, GENERIC_READ | GENERIC_WRITE, ShareAll, 0);
+    Copy = ReOpenSame(File, GENERIC_READ | GENERIC_WRITE);
   else if (!DuplicateHandle(GetCurrentProcess(), File, GetCurrentProcess(), &Copy, 0, FALSE,
                             DUPLICATE_SAME_ACCESS))
     Copy = INVALID_HANDLE_VALUE;
@@ -245,16 +232,11 @@ HANDLE OpenOutputHandle(const char *Path, bool *Created) {
 
 // Closes an output that failed before it was armed, and removes it when this
 // run created it, nothing has been written to it and Path still leads to it.
-void Discard(HANDLE File, bool Created, const char *Path) {
+void Discard(const OutputFile *Output) {
   LARGE_INTEGER Size{};
-  if (Created && GetFileSizeEx(File, &Size) && Size.QuadPart == 0 && IsStillNamed(File, Path)) {
-    HANDLE Remover = ReOpenFile(File, DELETE, ShareAll, 0);
-    if (Remover != INVALID_HANDLE_VALUE) {
-      MarkRemoved(Remover);
-      CloseHandle(Remover);
-    }
-  }
-  CloseHandle(File);
+  if (Output->Created && GetFileSizeEx(ToHandle(Output->Handle), &Size) && Size.QuadPart == 0)
+    UndoOutput(Output);
+  CloseHandle(ToHandle(Output->Handle));
 }
 
 // A standard handle that is missing, or a number that names nothing in this
@@ -305,7 +287,7 @@ std::FILE *OpenOutputFile(OutputFile *Output, const char *Path) {
   // Held from before the open to the arming, so that an interruption in
   // between waits and then finds the file armed (and removes one this open
   // created); let go only to wait for the run that holds the output.
-  EnterCriticalSection(&Guard);
+  AcquireSRWLockExclusive(&Guard);
   for (int Attempt = 0;; Attempt++) {
     bool Created = false;
     HANDLE File = OpenOutputHandle(Path, &Created);
@@ -327,15 +309,15 @@ std::FILE *OpenOutputFile(OutputFile *Output, const char *Path) {
       if (Locked == 0) {
         // Another run holds the output: not this run's file until the lock
         // is taken, so nothing is armed while waiting.
-        LeaveCriticalSection(&Guard);
+        ReleaseSRWLockExclusive(&Guard);
         Locked = LockOutput(File, true);
-        EnterCriticalSection(&Guard);
+        AcquireSRWLockExclusive(&Guard);
       }
       FILE_STANDARD_INFO Info{};
       LARGE_INTEGER Size{};
       if (Locked < 0 || !GetFileInformationByHandleEx(File, FileStandardInfo, &Info, sizeof Info) ||
           !GetFileSizeEx(File, &Size)) {
-        Discard(File, Created, Path);
+        Discard(Output);
         break;
       }
       // The run that held the lock may have removed the file (its rollback)
@@ -349,7 +331,6 @@ std::FILE *OpenOutputFile(OutputFile *Output, const char *Path) {
         break;
       }
       Output->OldSize = static_cast<std::uint64_t>(Size.QuadPart);
-      HaveArmedName = GetName(File, &ArmedName);
     }
     std::FILE *Stream = OpenStream(File, Output->Regular);
     if (!Stream) {
@@ -359,25 +340,25 @@ std::FILE *OpenOutputFile(OutputFile *Output, const char *Path) {
     }
     Guarded = *Output;
     Armed = true;
-    LeaveCriticalSection(&Guard);
+    ReleaseSRWLockExclusive(&Guard);
     return Stream;
   }
-  LeaveCriticalSection(&Guard);
+  ReleaseSRWLockExclusive(&Guard);
   return nullptr;
 }
 
 int RestoreOutputFile(const OutputFile *Output) {
-  EnterCriticalSection(&Guard);
+  AcquireSRWLockExclusive(&Guard);
   int Result = UndoOutput(Output);
-  LeaveCriticalSection(&Guard);
+  ReleaseSRWLockExclusive(&Guard);
   return Result;
 }
 
 int ReleaseOutputFile(OutputFile *Output) {
   // An interruption that holds the guard ends the process here.
-  EnterCriticalSection(&Guard);
+  AcquireSRWLockExclusive(&Guard);
   Armed = false;
-  LeaveCriticalSection(&Guard);
+  ReleaseSRWLockExclusive(&Guard);
   bool Closed = CloseHandle(ToHandle(Output->Handle)) != 0;
   Output->Handle = -1;
   return Closed ? 0 : -1;
@@ -425,7 +406,6 @@ void SetUpProcess() {
     if (Null != INVALID_HANDLE_VALUE)
       SetStdHandle(Which, Null);
   }
-  InitializeCriticalSection(&Guard);
   DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &MainThread,
                   THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE, 0);
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
