@@ -364,9 +364,9 @@ int ReleaseOutputFile(OutputFile *Output) {
   return Closed ? 0 : -1;
 }
 
-int WriteConsoleText(const char *Text, std::size_t Length) {
-  // Straight to the handle, not through the C library, whose console output
-  // is not the same on every runtime.
+// Straight to the handle, not through the C library, whose console output
+// is not the same on every runtime.
+static int WriteStandardText(DWORD Which, const char *Text, std::size_t Length) {
   std::string Dos;
   Dos.reserve(Length + Length / 8);
   for (std::size_t At = 0; At < Length; At++) {
@@ -376,7 +376,7 @@ int WriteConsoleText(const char *Text, std::size_t Length) {
   }
   if (Dos.empty())
     return 0;
-  HANDLE Out = GetStdHandle(STD_OUTPUT_HANDLE);
+  HANDLE Out = GetStdHandle(Which);
   DWORD Mode = 0;
   if (!GetConsoleMode(Out, &Mode))
     return WriteWhole(Out, false, Dos.data(), Dos.size()) ? 0 : -1;
@@ -392,6 +392,10 @@ int WriteConsoleText(const char *Text, std::size_t Length) {
   if (MultiByteToWideChar(CP_UTF8, 0, Dos.data(), Size, Shown.data(), Wide) != Wide)
     return -1;
   return WriteWhole(Out, true, Shown.data(), Shown.size()) ? 0 : -1;
+}
+
+int WriteConsoleText(const char *Text, std::size_t Length) {
+  return WriteStandardText(STD_OUTPUT_HANDLE, Text, Length);
 }
 
 void SetUpProcess() {
