@@ -15,7 +15,7 @@
 std::FILE *OpenInputFile(const char *Path);
 
 // True when both paths exist and name the same file (device and inode, or
-// volume and file index), whatever the spelling, case or link.
+// volume and file id), whatever the spelling, case or link.
 bool IsSameFile(const char *PathA, const char *PathB);
 
 // The output list as a run holds it, from opening to release.
@@ -50,8 +50,9 @@ int RestoreOutputFile(const OutputFile *Output);
 int ReleaseOutputFile(OutputFile *Output);
 
 // Writes Text[0, Length) to standard output at once. On Windows each line
-// feed goes out as CR LF, as console programs write it, and a console shows
-// the text as UTF-8. Returns 0, or -1 when the write failed.
+// feed goes out as CR LF, as console programs write it; the text is UTF-8,
+// and a console gets it as UTF-16, leaving the console's code page alone.
+// Returns 0, or -1 when the write failed.
 int WriteConsoleText(const char *Text, std::size_t Length);
 
 // WriteConsoleText for standard error.
@@ -64,7 +65,7 @@ int WriteErrorText(const char *Text, std::size_t Length);
 // Ctrl-C, Ctrl-Break and closing the console) and end the process as they
 // would have, after undoing an armed output;
 // SIGXFSZ is ignored, so that writing past a file-size limit fails as a
-// write. On Windows the console shows UTF-8 until the process ends.
+// write. On Windows each missing standard handle gets the NUL device.
 void SetUpProcess();
 
 #endif

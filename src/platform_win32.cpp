@@ -1,6 +1,8 @@
 #include "platform.h"
 
-#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <string>
 
 #include <fcntl.h>
 #include <io.h>
@@ -15,16 +17,13 @@ namespace {
 
 constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// What an interruption undoes, set before the first write. The console
-// handler runs on a thread of its own; State tells it and the main thread
-// which of them owns the output.
-OutputFile Guarded;
-constexpr LONG Unarmed = 0;
-constexpr LONG Armed = 1;
-constexpr LONG Undoing = 2;
-volatile LONG State = Unarmed;
+// What an interruption undoes. The console handler runs on a thread of its
+// own; Guard keeps it out while the main thread arms, cuts back or releases
+// the output, and the handler keeps it to the end of the process once in.
+SRWLOCK Guard = SRWLOCK_INIT;
+OutputFile Guarded; // valid while Armed
+bool Armed = false;
 HANDLE MainThread = nullptr;
-UINT SavedConsoleCodePage = 0;
 
 // OutputFile keeps the handle as an integer, as the POSIX side keeps its
 // descriptor.
@@ -32,17 +31,32 @@ HANDLE ToHandle(std::intptr_t Handle) {
   return reinterpret_cast<HANDLE>(Handle); // NOLINT(performance-no-int-to-ptr)
 }
 
+// A file's identity: the 64-bit volume serial number and the 128-bit file
+// id where the system has them (Windows 8 and later; ReFS needs all 128
+// bits), else the 32-bit serial number and the 64-bit file index. Two
+// identities compare only when taken the same way.
 struct FileIdentity {
-  DWORD Volume;
-  DWORD IndexHigh;
-  DWORD IndexLow;
+  bool Full;
+  std::uint64_t Volume;
+  unsigned char Id[16];
 };
 
 bool GetIdentity(HANDLE File, FileIdentity *Identity) {
+  FILE_ID_INFO Full;
+  if (GetFileInformationByHandleEx(File, FileIdInfo, &Full, sizeof Full)) {
+    Identity->Full = true;
+    Identity->Volume = Full.VolumeSerialNumber;
+    std::memcpy(Identity->Id, Full.FileId.Identifier, sizeof Identity->Id);
+    return true;
+  }
   BY_HANDLE_FILE_INFORMATION Info;
   if (!GetFileInformationByHandle(File, &Info))
     return false;
-  *Identity = {Info.dwVolumeSerialNumber, Info.nFileIndexHigh, Info.nFileIndexLow};
+  std::uint64_t Index = (std::uint64_t{Info.nFileIndexHigh} << 32) | Info.nFileIndexLow;
+  Identity->Full = false;
+  Identity->Volume = Info.dwVolumeSerialNumber;
+  std::memset(Identity->Id, 0, sizeof Identity->Id);
+  std::memcpy(Identity->Id, &Index, sizeof Index);
   return true;
 }
 
@@ -58,7 +72,7 @@ bool GetPathIdentity(const char *Path, FileIdentity *Identity) {
 }
 
 bool SameIdentity(const FileIdentity &A, const FileIdentity &B) {
-  return A.Volume == B.Volume && A.IndexHigh == B.IndexHigh && A.IndexLow == B.IndexLow;
+  return A.Full == B.Full && A.Volume == B.Volume && std::memcmp(A.Id, B.Id, sizeof A.Id) == 0;
 }
 
 // True when Path still leads to the open File.
@@ -69,14 +83,33 @@ bool IsStillNamed(HANDLE File, const char *Path) {
 
 // Every run locks the same byte, far past any real data: the lock keeps
 // runs apart without barring anyone from reading or writing the list.
-bool LockOutput(HANDLE File) {
+// Returns 1 when locked (or the file system has no locks), 0 when another
+// run holds the lock and Wait is false, -1 on failure.
+int LockOutput(HANDLE File, bool Wait) {
   OVERLAPPED At{};
   At.Offset = 0xFFFFFFFE;
   At.OffsetHigh = 0x7FFFFFFF;
-  if (LockFileEx(File, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &At))
-    return true;
+  DWORD Flags = LOCKFILE_EXCLUSIVE_LOCK | (Wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
+  if (LockFileEx(File, Flags, 0, 1, 0, &At))
+    return 1;
   DWORD Error = GetLastError();
-  return Error == ERROR_NOT_SUPPORTED || Error == ERROR_INVALID_FUNCTION;
+  if (Error == ERROR_NOT_SUPPORTED || Error == ERROR_INVALID_FUNCTION)
+    return 1;
+  return !Wait && Error == ERROR_LOCK_VIOLATION ? 0 : -1;
+}
+
+// A second handle to File with Access, or INVALID_HANDLE_VALUE. Where the
+// system reopens a file by its name (Wine does), the name may lead to
+// another file by then: that one is never handed out.
+HANDLE ReOpenSame(HANDLE File, DWORD Access) {
+  HANDLE Again = ReOpenFile(File, Access, ShareAll, 0);
+  if (Again == INVALID_HANDLE_VALUE)
+    return Again;
+  FileIdentity Open, Reopened;
+  if (GetIdentity(File, &Open) && GetIdentity(Again, &Reopened) && SameIdentity(Open, Reopened))
+    return Again;
+  CloseHandle(Again);
+  return INVALID_HANDLE_VALUE;
 }
 
 bool SetLength(HANDLE File, std::uint64_t Length) {
@@ -85,62 +118,90 @@ bool SetLength(HANDLE File, std::uint64_t Length) {
   return SetFileInformationByHandle(File, FileEndOfFileInfo, &End, sizeof End) != 0;
 }
 
+// The file is removed when its last handle closes. Remover must have been
+// opened with DELETE access.
+bool MarkRemoved(HANDLE Remover) {
+  FILE_DISPOSITION_INFO Disposition;
+  Disposition.DeleteFile = TRUE;
+  return SetFileInformationByHandle(Remover, FileDispositionInfo, &Disposition,
+                                    sizeof Disposition) != 0;
+}
+
+// An undo in two steps, so that the console handler can take the first,
+// which looks the output's name up, while the main thread still runs, and
+// the second, which only cuts back and marks for removal through handles it
+// already has, once the main thread is stopped.
+struct Undo {
+  HANDLE File;
+  std::uint64_t Length;
+  HANDLE Remover; // INVALID_HANDLE_VALUE: nothing to remove
+  bool Failed;
+};
+
+Undo PrepareUndo(const OutputFile *Output) {
+  Undo Step{ToHandle(Output->Handle), Output->OldSize, INVALID_HANDLE_VALUE, false};
+  if (Output->Created && Output->OldSize == 0 && IsStillNamed(Step.File, Output->Path)) {
+    // DELETE is asked for only now, on the same file: held from the open, it
+    // would bar every program that does not share deletion (most do not)
+    // from opening the list during the run.
+    Step.Remover = ReOpenSame(Step.File, DELETE);
+    Step.Failed = Step.Remover == INVALID_HANDLE_VALUE;
+  }
+  return Step;
+}
+
+int FinishUndo(Undo *Step) {
+  bool Done = SetLength(Step->File, Step->Length) && !Step->Failed;
+  if (Step->Remover != INVALID_HANDLE_VALUE) {
+    Done = MarkRemoved(Step->Remover) && Done;
+    CloseHandle(Step->Remover);
+  }
+  return Done ? 0 : -1;
+}
+
 int UndoOutput(const OutputFile *Output) {
   // What went to a device or a pipe cannot be taken back.
   if (!Output->Regular)
     return 0;
-  HANDLE File = ToHandle(Output->Handle);
-  if (Output->Created && Output->OldSize == 0) {
-    if (!SetLength(File, 0))
-      return -1;
-    if (!IsStillNamed(File, Output->Path))
-      return 0;
-    // DELETE is asked for only now, on the same file: held from the open, it
-    // would bar every program that does not share deletion (most do not)
-    // from opening the list during the run. Removed when the last handle
-    // closes.
-    HANDLE Remover = ReOpenFile(File, DELETE, ShareAll, 0);
-    if (Remover == INVALID_HANDLE_VALUE)
-      return -1;
-    FILE_DISPOSITION_INFO Disposition;
-    Disposition.DeleteFile = TRUE;
-    bool Removed = SetFileInformationByHandle(Remover, FileDispositionInfo, &Disposition,
-                                              sizeof Disposition) != 0;
-    CloseHandle(Remover);
-    return Removed ? 0 : -1;
-  }
-  return SetLength(File, Output->OldSize) ? 0 : -1;
-}
-
-void RestoreConsole() {
-  if (SavedConsoleCodePage != 0)
-    SetConsoleOutputCP(SavedConsoleCodePage);
+  Undo Step = PrepareUndo(Output);
+  return FinishUndo(&Step);
 }
 
 BOOL WINAPI OnConsoleEvent(DWORD Event) {
   if (Event != CTRL_C_EVENT && Event != CTRL_BREAK_EVENT && Event != CTRL_CLOSE_EVENT)
     return FALSE;
-  if (InterlockedCompareExchange(&State, Undoing, Armed) == Armed) {
-    // Stop the main thread between two writes before undoing them; asking
-    // for its context waits until it has really stopped.
+  // Never left: the main thread cannot arm, cut back or release from here
+  // on. It may still be writing to the output, so it is stopped before the
+  // cut-back; and as it may then hold a lock of the C runtime or of the heap,
+  // whatever needs one (looking the name up) is done before it is stopped.
+  AcquireSRWLockExclusive(&Guard);
+  if (Armed && Guarded.Regular) {
+    Undo Step = PrepareUndo(&Guarded);
+    // Asking for the context waits until the thread has really stopped.
     SuspendThread(MainThread);
     CONTEXT Context{};
     Context.ContextFlags = CONTEXT_CONTROL;
     GetThreadContext(MainThread, &Context);
-    UndoOutput(&Guarded);
+    FinishUndo(&Step);
   }
-  RestoreConsole();
   // The status that Ctrl-C gives any console program.
   TerminateProcess(GetCurrentProcess(), static_cast<UINT>(STATUS_CONTROL_C_EXIT));
   return TRUE;
 }
 
-// Wraps a duplicate of File as a C stream, so that closing the stream
-// neither releases the lock nor loses the handle that cuts the file back.
-std::FILE *OpenStream(HANDLE File) {
-  HANDLE Copy;
-  if (!DuplicateHandle(GetCurrentProcess(), File, GetCurrentProcess(), &Copy, 0, FALSE,
-                       DUPLICATE_SAME_ACCESS))
+// Wraps File as a C stream through a handle of its own, so that closing the
+// stream neither releases the lock nor loses the handle that cuts the file
+// back. For a file on disk that handle is a second open of the file, not a
+// duplicate: a write that the console handler stops half way then holds
+// nothing that the cut-back through File waits for.
+std::FILE *OpenStream(HANDLE File, bool Regular) {
+  HANDLE Copy = INVALID_HANDLE_VALUE;
+  if (Regular)
+    Copy = ReOpenSame(File, GENERIC_READ | GENERIC_WRITE);
+  else if (!DuplicateHandle(GetCurrentProcess(), File, GetCurrentProcess(), &Copy, 0, FALSE,
+                            DUPLICATE_SAME_ACCESS))
+    Copy = INVALID_HANDLE_VALUE;
+  if (Copy == INVALID_HANDLE_VALUE)
     return nullptr;
   int Fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(Copy), _O_APPEND | _O_BINARY);
   if (Fd < 0) {
@@ -154,6 +215,55 @@ std::FILE *OpenStream(HANDLE File) {
   }
   std::setvbuf(Stream, nullptr, _IONBF, 0);
   return Stream;
+}
+
+// Opens Path for the output. Created tells whether this open made it.
+HANDLE OpenOutputHandle(const char *Path, bool *Created) {
+  *Created = true;
+  HANDLE File = CreateFileA(Path, GENERIC_READ | GENERIC_WRITE, ShareAll, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (File == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
+    *Created = false;
+    File = CreateFileA(Path, GENERIC_READ | GENERIC_WRITE, ShareAll, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  return File;
+}
+
+// Closes an output that failed before it was armed, and removes it when this
+// run created it, nothing has been written to it and Path still leads to it.
+void Discard(const OutputFile *Output) {
+  LARGE_INTEGER Size{};
+  if (Output->Created && GetFileSizeEx(ToHandle(Output->Handle), &Size) && Size.QuadPart == 0)
+    UndoOutput(Output);
+  CloseHandle(ToHandle(Output->Handle));
+}
+
+// A standard handle that is missing, or a number that names nothing in this
+// process (a parent may pass one it never let the child inherit).
+bool IsMissing(HANDLE Handle) {
+  if (Handle == nullptr || Handle == INVALID_HANDLE_VALUE)
+    return true;
+  SetLastError(NO_ERROR);
+  return GetFileType(Handle) == FILE_TYPE_UNKNOWN && GetLastError() == ERROR_INVALID_HANDLE;
+}
+
+// Writes Count units of Text (bytes, or UTF-16 units for a console) whole
+// to File.
+bool WriteWhole(HANDLE File, bool Console, const void *Text, std::size_t Count) {
+  const char *At = static_cast<const char *>(Text);
+  std::size_t Unit = Console ? sizeof(wchar_t) : 1;
+  while (Count > 0) {
+    DWORD Take = Count > 0x40000000 ? 0x40000000 : static_cast<DWORD>(Count);
+    DWORD Done = 0;
+    BOOL Written = Console ? WriteConsoleW(File, At, Take, &Done, nullptr)
+                           : WriteFile(File, At, Take, &Done, nullptr);
+    if (!Written || Done == 0 || Done > Take)
+      return false;
+    At += Done * Unit;
+    Count -= Done;
+  }
+  return true;
 }
 
 } // namespace
@@ -174,16 +284,13 @@ bool IsSameFile(const char *PathA, const char *PathB) {
 std::FILE *OpenOutputFile(OutputFile *Output, const char *Path) {
   Output->Path = Path;
   bool WasPending = false;
+  // Held from before the open to the arming, so that an interruption in
+  // between waits and then finds the file armed (and removes one this open
+  // created); let go only to wait for the run that holds the output.
+  AcquireSRWLockExclusive(&Guard);
   for (int Attempt = 0;; Attempt++) {
-    // Whether this run creates the file is decided by the open itself.
-    bool Created = true;
-    HANDLE File = CreateFileA(Path, GENERIC_READ | GENERIC_WRITE, ShareAll, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (File == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
-      Created = false;
-      File = CreateFileA(Path, GENERIC_READ | GENERIC_WRITE, ShareAll, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-    }
+    bool Created = false;
+    HANDLE File = OpenOutputHandle(Path, &Created);
     if (File == INVALID_HANDLE_VALUE) {
       DWORD Error = GetLastError();
       // Gone in between, or still being removed by the run before: again.
@@ -193,78 +300,98 @@ std::FILE *OpenOutputFile(OutputFile *Output, const char *Path) {
         Sleep(Error == ERROR_ACCESS_DENIED ? 1 : 0);
         continue;
       }
-      return nullptr;
+      break;
     }
-    Output->Regular = GetFileType(File) == FILE_TYPE_DISK;
-    LARGE_INTEGER Size{};
+    *Output = {reinterpret_cast<std::intptr_t>(File), Path, GetFileType(File) == FILE_TYPE_DISK,
+               Created, 0};
     if (Output->Regular) {
+      int Locked = LockOutput(File, false);
+      if (Locked == 0) {
+        // Another run holds the output: not this run's file until the lock
+        // is taken, so nothing is armed while waiting.
+        ReleaseSRWLockExclusive(&Guard);
+        Locked = LockOutput(File, true);
+        AcquireSRWLockExclusive(&Guard);
+      }
       FILE_STANDARD_INFO Info{};
-      if (!LockOutput(File) ||
-          !GetFileInformationByHandleEx(File, FileStandardInfo, &Info, sizeof Info) ||
+      LARGE_INTEGER Size{};
+      if (Locked < 0 || !GetFileInformationByHandleEx(File, FileStandardInfo, &Info, sizeof Info) ||
           !GetFileSizeEx(File, &Size)) {
-        CloseHandle(File);
-        return nullptr;
+        Discard(Output);
+        break;
       }
       // The run that held the lock may have removed the file (its rollback)
       // or someone may have put another in its place: start again on what
-      // the name leads to now.
-      if ((Info.DeletePending || !IsStillNamed(File, Path)) && Attempt < 100) {
+      // the name leads to now, and give up on a name that keeps changing.
+      if (Info.DeletePending || !IsStillNamed(File, Path)) {
         WasPending = WasPending || Info.DeletePending;
         CloseHandle(File);
-        continue;
+        if (Attempt < 100)
+          continue;
+        break;
       }
+      Output->OldSize = static_cast<std::uint64_t>(Size.QuadPart);
     }
-    Output->Handle = reinterpret_cast<std::intptr_t>(File);
-    Output->Created = Created;
-    Output->OldSize = static_cast<std::uint64_t>(Size.QuadPart);
-    std::FILE *Stream = OpenStream(File);
+    std::FILE *Stream = OpenStream(File, Output->Regular);
     if (!Stream) {
-      RestoreOutputFile(Output);
+      UndoOutput(Output);
       CloseHandle(File);
-      return nullptr;
+      break;
     }
-    State = Unarmed;
     Guarded = *Output;
-    InterlockedExchange(&State, Armed);
+    Armed = true;
+    ReleaseSRWLockExclusive(&Guard);
     return Stream;
   }
+  ReleaseSRWLockExclusive(&Guard);
+  return nullptr;
 }
 
 int RestoreOutputFile(const OutputFile *Output) {
-  return UndoOutput(Output);
+  AcquireSRWLockExclusive(&Guard);
+  int Result = UndoOutput(Output);
+  ReleaseSRWLockExclusive(&Guard);
+  return Result;
 }
 
 int ReleaseOutputFile(OutputFile *Output) {
-  // An interruption that is already undoing the output ends the process.
-  if (InterlockedCompareExchange(&State, Unarmed, Armed) == Undoing)
-    Sleep(INFINITE);
+  // An interruption that holds the guard ends the process here.
+  AcquireSRWLockExclusive(&Guard);
+  Armed = false;
+  ReleaseSRWLockExclusive(&Guard);
   bool Closed = CloseHandle(ToHandle(Output->Handle)) != 0;
   Output->Handle = -1;
   return Closed ? 0 : -1;
 }
 
 // Straight to the handle, not through the C library, whose console output
-// is not the same on every runtime: the console decodes the bytes with its
-// code page, UTF-8 from SetUpProcess on.
-static int WriteStandardText(DWORD Stream, const char *Text, std::size_t Length) {
-  HANDLE Out = GetStdHandle(Stream);
-  char Chunk[1024];
-  std::size_t Used = 0;
-  for (std::size_t At = 0; At <= Length; At++) {
-    if (At == Length || Used + 2 > sizeof Chunk) {
-      DWORD Done = 0;
-      if (Used > 0 &&
-          (!WriteFile(Out, Chunk, static_cast<DWORD>(Used), &Done, nullptr) || Done != Used))
-        return -1;
-      Used = 0;
-      if (At == Length)
-        break;
-    }
+// is not the same on every runtime.
+static int WriteStandardText(DWORD Which, const char *Text, std::size_t Length) {
+  std::string Dos;
+  Dos.reserve(Length + Length / 8);
+  for (std::size_t At = 0; At < Length; At++) {
     if (Text[At] == '\n')
-      Chunk[Used++] = '\r';
-    Chunk[Used++] = Text[At];
+      Dos += '\r';
+    Dos += Text[At];
   }
-  return 0;
+  if (Dos.empty())
+    return 0;
+  HANDLE Out = GetStdHandle(Which);
+  DWORD Mode = 0;
+  if (!GetConsoleMode(Out, &Mode))
+    return WriteWhole(Out, false, Dos.data(), Dos.size()) ? 0 : -1;
+  // A console gets the text as UTF-16, in one piece: its code page, which
+  // the run shares with the shell that started it, is never changed.
+  if (Dos.size() > 0x7FFFFFFF)
+    return -1;
+  int Size = static_cast<int>(Dos.size());
+  int Wide = MultiByteToWideChar(CP_UTF8, 0, Dos.data(), Size, nullptr, 0);
+  if (Wide <= 0)
+    return -1;
+  std::wstring Shown(static_cast<std::size_t>(Wide), L'\0');
+  if (MultiByteToWideChar(CP_UTF8, 0, Dos.data(), Size, Shown.data(), Wide) != Wide)
+    return -1;
+  return WriteWhole(Out, true, Shown.data(), Shown.size()) ? 0 : -1;
 }
 
 int WriteConsoleText(const char *Text, std::size_t Length) {
@@ -272,15 +399,20 @@ int WriteConsoleText(const char *Text, std::size_t Length) {
 }
 
 void SetUpProcess() {
+  // Without standard handles, a number left in their place could come to
+  // name a file that this run opens, and console text would go into it.
+  // The NUL device takes every missing one, before anything is opened.
+  for (DWORD Which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    if (!IsMissing(GetStdHandle(Which)))
+      continue;
+    HANDLE Null = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, ShareAll, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    if (Null != INVALID_HANDLE_VALUE)
+      SetStdHandle(Which, Null);
+  }
   DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &MainThread,
                   THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE, 0);
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
-  // Names are UTF-8: show them so in a console, and put its code page back.
-  UINT CodePage = GetConsoleOutputCP();
-  if (CodePage != 0 && CodePage != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) {
-    SavedConsoleCodePage = CodePage;
-    std::atexit(RestoreConsole);
-  }
 }
 
 int WriteErrorText(const char *Text, std::size_t Length) {

@@ -58,8 +58,8 @@ struct Row {
   // size and its first bytes (Output) are compared.
   bool AtSizeLimit = false;
   std::uint64_t Kept = 0; // with AtSizeLimit: bytes of the failed block that stay
+  int Closed = 0;         // standard descriptors closed at the start, bit N for N
   // POSIX only, and only where the tool runs natively:
-  int Closed = 0;              // standard descriptors closed at the start, bit N for N
   const char *Fault = nullptr; // the call that fails on OutPath (see fault_shim.cpp)
   int FaultAfter = 0;          // how many such calls go through first
 };
@@ -70,6 +70,15 @@ struct Row {
 const std::string FaultShim = CHEATLINES_FAULT_SHIM;
 #else
 const std::string FaultShim;
+#endif
+
+// Windows starts a program without standard handles itself; POSIX rows
+// close descriptors in the child, which a tool run through an emulator
+// would not see.
+#ifdef _WIN32
+constexpr bool ClosedRunsAnywhere = true;
+#else
+constexpr bool ClosedRunsAnywhere = false;
 #endif
 
 // Fewer bytes than the least a run that adds a code line writes.
@@ -231,6 +240,37 @@ std::uint64_t PadToSizeLimit(const std::string &Name, std::uint64_t Gap) {
 
 #endif
 
+// A start without the standard descriptors in Fds (a daemon, a cron job, a
+// script's "<&- >&-"; on Windows, a start without those standard handles):
+// the output holds the code lines alone, and the console text goes where
+// descriptor 1 leads, or nowhere.
+Row ClosedRow(const char *Name, int Fds, bool Existing) {
+  std::string Prefix = Existing ? Old + "\r\n" : "";
+  return {.Name = Name,
+          .Argv = Std,
+          .Input = OneEntryIn,
+          .OldOutput = Existing ? std::optional<std::string>(Prefix) : std::nullopt,
+          .Console = Fds & 2 ? "" : OneEntryConsole,
+          .Status = 0,
+          .Output = Prefix + OneEntryOut,
+          .Closed = Fds};
+}
+
+std::vector<Row> ClosedRows() {
+  return {
+      ClosedRow("ClosedInputAndOutputNewList", 1 | 2, false),
+      ClosedRow("ClosedInputAndOutputOldList", 1 | 2, true),
+      ClosedRow("AllClosedNewList", 1 | 2 | 4, false),
+      ClosedRow("AllClosedOldList", 1 | 2 | 4, true),
+      ClosedRow("ClosedInputNewList", 1, false),
+      ClosedRow("ClosedInputOldList", 1, true),
+      ClosedRow("ClosedOutputNewList", 2, false),
+      ClosedRow("ClosedOutputOldList", 2, true),
+      ClosedRow("ClosedErrorNewList", 4, false),
+      ClosedRow("ClosedErrorOldList", 4, true),
+  };
+}
+
 // clang-format off
 std::vector<Row> CommonRows() {
   return {
@@ -354,17 +394,6 @@ std::vector<Row> SystemRows() {
 
 #else
 
-// A start without the standard descriptors in Fds (a daemon, a cron job, a
-// script's "<&- >&-"): the output holds the code lines alone, and the console
-// text goes where descriptor 1 leads, or nowhere.
-Row ClosedRow(const char *Name, int Fds, bool Existing) {
-  std::string Prefix = Existing ? Old + "\r\n" : "";
-  return {.Name = Name, .Argv = Std, .Input = OneEntryIn,
-          .OldOutput = Existing ? std::optional<std::string>(Prefix) : std::nullopt,
-          .Console = Fds & 2 ? "" : OneEntryConsole, .Status = 0, .Output = Prefix + OneEntryOut,
-          .Closed = Fds};
-}
-
 // A system call that fails on out.txt: the status, and exactly what is left.
 Row FaultRow(const char *Name, const char *Call, int After, std::vector<std::string> Argv,
              std::optional<std::string> OldOutput, std::string Console, int Status,
@@ -376,8 +405,8 @@ Row FaultRow(const char *Name, const char *Call, int After, std::vector<std::str
 
 // Linux only: no argument 0 at all, bytes that are no UTF-8 as an argument,
 // symbolic links (Windows grants them to administrators only), the
-// unreadable proc file and the full device, closed standard descriptors and
-// system calls that fail on demand.
+// unreadable proc file and the full device, and system calls that fail on
+// demand.
 std::vector<Row> SystemRows() {
   const std::vector<std::string> MemArgs = Typed({"/proc/self/mem", "out.txt", "game1"});
   const std::string MemConsole =
@@ -385,17 +414,6 @@ std::vector<Row> SystemRows() {
   const std::string Unwritable = "\nUnable to write 'out.txt' !\n\n";
   const std::string MemUnwritable = Progress("game1", "/proc/self/mem", "out.txt") + Unwritable;
   return {
-      ClosedRow("ClosedInputAndOutputNewList", 1 | 2, false),
-      ClosedRow("ClosedInputAndOutputOldList", 1 | 2, true),
-      ClosedRow("AllClosedNewList", 1 | 2 | 4, false),
-      ClosedRow("AllClosedOldList", 1 | 2 | 4, true),
-      ClosedRow("ClosedInputNewList", 1, false),
-      ClosedRow("ClosedInputOldList", 1, true),
-      ClosedRow("ClosedOutputNewList", 2, false),
-      ClosedRow("ClosedOutputOldList", 2, true),
-      ClosedRow("ClosedErrorNewList", 4, false),
-      ClosedRow("ClosedErrorOldList", 4, true),
-
       // The lock and the checks after the open: a file that this run created
       // goes again, when the run can still tell that the name leads to it.
       FaultRow("LockFailsNewListRemoved", "flock", 0, Std, {}, Unwritable, 3, {}),
@@ -442,6 +460,8 @@ std::vector<Row> SystemRows() {
 
 std::vector<Row> MakeRows() {
   std::vector<Row> Rows = CommonRows();
+  for (Row &R : ClosedRows())
+    Rows.push_back(std::move(R));
   for (Row &R : SystemRows())
     Rows.push_back(std::move(R));
   return Rows;
@@ -496,7 +516,7 @@ std::vector<std::string> ChildEnvironment(const Row &R) {
 // Sets the row's files up in the current folder, Folder, runs the binary
 // there and compares everything the run can change.
 void CheckRow(const Row &R, const std::string &Folder) {
-  if ((R.Closed != 0 || R.Fault) && FaultShim.empty())
+  if (((R.Closed != 0 && !ClosedRunsAnywhere) || R.Fault) && FaultShim.empty())
     GTEST_SKIP() << "this row needs the tool to run natively, with the fault library";
   if (R.Input) {
     ASSERT_TRUE(WriteFile(R.InPath, *R.Input));
@@ -517,7 +537,7 @@ void CheckRow(const Row &R, const std::string &Folder) {
   }
 
 #ifdef _WIN32
-  Result Got = RunProgram(Binary, R.Argv, Folder);
+  Result Got = RunProgram(Binary, R.Argv, Folder, {{}, R.Closed});
 #else
   Result Got = RunProgram(Binary, R.Argv, Folder, {ChildEnvironment(R), R.Closed});
 #endif

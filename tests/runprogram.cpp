@@ -102,9 +102,9 @@ void ReadAll(HANDLE Pipe, std::string *Sink) {
 }
 
 // Joined into a command line; an empty vector gives an empty command line.
-// The options are POSIX's.
+// Of the options, Closed holds here: the handles it names are left out.
 Result RunProgram(const std::string &Binary, const std::vector<std::string> &Argv,
-                  const std::string &Folder, const RunOptions &) {
+                  const std::string &Folder, const RunOptions &Options) {
   std::wstring CommandLine;
   for (std::size_t I = 0; I < Argv.size(); I++)
     CommandLine += (I > 0 ? L" " : L"") + Quote(Widen(Argv[I]));
@@ -129,9 +129,9 @@ Result RunProgram(const std::string &Binary, const std::vector<std::string> &Arg
   STARTUPINFOW Start{};
   Start.cb = sizeof Start;
   Start.dwFlags = STARTF_USESTDHANDLES;
-  Start.hStdInput = Null;
-  Start.hStdOutput = OutWrite;
-  Start.hStdError = ErrWrite;
+  Start.hStdInput = Options.Closed & 1 ? nullptr : Null;
+  Start.hStdOutput = Options.Closed & 2 ? nullptr : OutWrite;
+  Start.hStdError = Options.Closed & 4 ? nullptr : ErrWrite;
   PROCESS_INFORMATION Child{};
   BOOL Started = CreateProcessW(Widen(Binary).c_str(), CommandLine.data(), nullptr, nullptr, TRUE,
                                 CREATE_NO_WINDOW, nullptr, Widen(Folder).c_str(), &Start, &Child);

@@ -11,9 +11,10 @@ struct Result {
   int Status = -1;
 };
 
-// How a run starts besides its argument vector, on POSIX systems: its whole
-// environment (empty: this process's) and the standard descriptors closed
-// before the program starts, bit N for descriptor N.
+// How a run starts besides its argument vector: on POSIX systems its whole
+// environment (empty: this process's); and the standard descriptors closed
+// before the program starts, bit N for descriptor N (on Windows, the
+// standard handles that it starts without).
 struct RunOptions {
   std::vector<std::string> Environment;
   int Closed = 0;

@@ -11,7 +11,7 @@ cp "$1" "$dir/console_check.exe"
 cp "$2" "$dir/cheatlines.exe"
 cp "$3" "$dir/list.txt"
 cd "$dir"
-log=$(script -qec "$wine console_check.exe cheatlines.exe list.txt" /dev/null </dev/null) && status=0 || status=$?
-# The console's own escape sequences out, the verdict line kept.
-printf '%s\n' "$log" | sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' | tr -d '\r' | grep 'console_check' || true
+script -qec "$wine console_check.exe cheatlines.exe list.txt" /dev/null </dev/null >/dev/null &&
+  status=0 || status=$?
+cat console_check.txt 2>/dev/null || echo "console_check: no verdict"
 exit "$status"
