@@ -59,13 +59,13 @@ int WriteConsoleText(const char *Text, std::size_t Length);
 int WriteErrorText(const char *Text, std::size_t Length);
 
 // Prepares the process for a run; call it before anything is opened. A
-// standard descriptor (input, output, error) that the caller left closed
-// gets the null device, so that no file of the run can take its place.
-// Interruptions are caught (SIGINT, SIGTERM, SIGHUP and SIGPIPE; on Windows
-// Ctrl-C, Ctrl-Break and closing the console) and end the process as they
-// would have, after undoing an armed output;
+// standard descriptor (input, output, error) that the caller left closed, or
+// on Windows a missing standard handle, gets the null device, so that no file
+// of the run can take its place. Interruptions are caught (SIGINT, SIGTERM,
+// SIGHUP and SIGPIPE; on Windows Ctrl-C, Ctrl-Break and closing the console)
+// and end the process as they would have, after undoing an armed output;
 // SIGXFSZ is ignored, so that writing past a file-size limit fails as a
-// write. On Windows each missing standard handle gets the NUL device.
+// write.
 void SetUpProcess();
 
 #endif
