@@ -13,7 +13,7 @@ bool HasCapital(const std::string &Name) {
 
 } // namespace
 
-int ListGames(DosInput *Input, GameList *List) {
+ListResult ListGames(DosInput *Input, GameList *List) {
   std::unordered_set<std::string> Seen(List->Names.begin(), List->Names.end());
   // Every raw line feed is a decoded one and ends a piece, so the pieces
   // that end in one count the lines before the current piece.

@@ -25,8 +25,10 @@ struct GameList {
 };
 
 // Results of ListGames.
-constexpr int ListDone = 0;
-constexpr int ListReadFailed = 1;
+enum ListResult : int {
+  ListDone = 0,
+  ListReadFailed = 1, // a read failed; the list is incomplete
+};
 
 // Reads every piece of Input and adds to *List the sections' names as the
 // converter reads the headers (ParseLine, then Cheat.Game). Leaves out the
@@ -35,6 +37,6 @@ constexpr int ListReadFailed = 1;
 // letter, which also goes to List->Capitals. Cheat.Game starts and ends
 // empty; no other field of Cheat changes. Returns ListDone, or
 // ListReadFailed when a read failed; List then holds what came before.
-int ListGames(DosInput *Input, GameList *List);
+ListResult ListGames(DosInput *Input, GameList *List);
 
 #endif

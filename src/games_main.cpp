@@ -30,7 +30,7 @@ int main(int argc, char **argv) {
   if (OpenDosInput(&Input, CheatFileIn) != 0)
     return Unreadable(CheatFileIn);
   GameList List;
-  int Result = ListGames(&Input, &List);
+  ListResult Result = ListGames(&Input, &List);
   CloseDosInput(&Input);
   if (Result != ListDone)
     return Unreadable(CheatFileIn);
