@@ -36,7 +36,8 @@ demo:
 install: build
 	cmake --install $(BUILD)
 
-# Figures only, never a verdict; see the README's Benchmarks section.
+# Figures only, never a verdict; see bench/README.md and CONTRIBUTING.md's
+# Benchmarks section.
 .PHONY: bench
 BENCH_BUILD ?= build-bench
 bench:
@@ -58,7 +59,7 @@ portable-test:
 	cmake --build $(PORTABLE_BUILD) -j $(JOBS)
 	ctest --test-dir $(PORTABLE_BUILD) --output-on-failure -j $(JOBS)
 
-# Checks beyond the tests; see the README's Checking section.
+# Checks beyond the tests; see CONTRIBUTING.md's Checks section.
 .PHONY: fuzz sanitize lint
 FUZZ_SECONDS ?= 60
 SANITIZE_BUILD ?= build-sanitize
@@ -107,7 +108,7 @@ lint:
 	@echo "lint: clean"
 
 # Windows: cheatlines.exe cross-built with MinGW-w64, and the tests run under
-# Wine; see the README's Windows section.
+# Wine; see CONTRIBUTING.md's Windows section.
 .PHONY: windows windows-test
 WINDOWS_BUILD ?= build-windows
 MINGW = g++-mingw-w64-x86-64-posix googletest

@@ -3,8 +3,7 @@
 #   cheatlines-<version>-linux-<cpu>.tar.gz  a Linux build, static for the archives
 #   cheatlines_<version>_<arch>.deb          a Linux build
 #   cheatlines-<version>-win64.zip           a Windows build
-# The rules run at the end of the top folder, so that they see every program
-# that the build defines.
+# The top folder includes this file once both programs are defined.
 
 include(${CMAKE_CURRENT_LIST_DIR}/package-text.cmake)
 
@@ -67,10 +66,7 @@ elseif(CompilerTarget MATCHES "^arm.*gnueabihf$")
 endif()
 
 macro(CheatlinesInstall)
-  set(Programs cheatlines)
-  if(TARGET cheatlines-games)
-    list(APPEND Programs cheatlines-games)
-  endif()
+  set(Programs cheatlines cheatlines-games)
 
   if(WIN32)
     # A folder to unpack anywhere: the programs, the README and the licence as
@@ -99,17 +95,10 @@ macro(CheatlinesInstall)
     # compressed as Debian wants them, which man reads everywhere.
     set(ManPages)
     foreach(Program IN LISTS Programs)
-      set(Page ${PROJECT_SOURCE_DIR}/docs/${Program}.1)
-      if(EXISTS ${Page}.in)
-        set(Page ${Page}.in)
-      endif()
-      if(EXISTS ${Page})
-        configure_file(${Page} ${CMAKE_BINARY_DIR}/docs/${Program}.1 @ONLY)
-        add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/docs/${Program}.1.gz
-                           COMMAND gzip -9nkf ${CMAKE_BINARY_DIR}/docs/${Program}.1
-                           DEPENDS ${CMAKE_BINARY_DIR}/docs/${Program}.1 VERBATIM)
-        list(APPEND ManPages ${CMAKE_BINARY_DIR}/docs/${Program}.1.gz)
-      endif()
+      set(Page ${CMAKE_BINARY_DIR}/docs/${Program}.1)
+      configure_file(${PROJECT_SOURCE_DIR}/docs/${Program}.1.in ${Page} @ONLY)
+      add_custom_command(OUTPUT ${Page}.gz COMMAND gzip -9nkf ${Page} DEPENDS ${Page} VERBATIM)
+      list(APPEND ManPages ${Page}.gz)
     endforeach()
     add_custom_target(manpages ALL DEPENDS ${ManPages})
     install(FILES ${ManPages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
@@ -126,10 +115,8 @@ macro(CheatlinesInstall)
         cheatlines-games.fish fish/vendor_completions.d)
     while(CompletionDirs)
       list(POP_FRONT CompletionDirs Script Dir)
-      if(EXISTS ${PROJECT_SOURCE_DIR}/completions/${Script})
-        install(FILES ${PROJECT_SOURCE_DIR}/completions/${Script}
-                DESTINATION ${CMAKE_INSTALL_DATADIR}/${Dir})
-      endif()
+      install(FILES ${PROJECT_SOURCE_DIR}/completions/${Script}
+              DESTINATION ${CMAKE_INSTALL_DATADIR}/${Dir})
     endwhile()
 
     install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
@@ -178,4 +165,4 @@ macro(CheatlinesInstall)
   endif()
   include(CPack)
 endmacro()
-cmake_language(DEFER CALL CheatlinesInstall)
+CheatlinesInstall()

@@ -78,13 +78,17 @@ struct Child {
 Child Start(const std::string &Folder, const std::string &In, const std::string &Out,
             const std::string &Game, rlim_t FileLimit = RLIM_INFINITY) {
   Child Started;
+  std::optional<Command> Run = ToolCommand(Binary, {Binary, In, Out, Game});
+  if (!Run) {
+    ADD_FAILURE() << "no command starts " << Binary;
+    return Started;
+  }
+  std::vector<char *> Argv = ExecArgv(Run->Argv);
   int Pipe[2];
   if (pipe2(Pipe, O_CLOEXEC) != 0) {
     ADD_FAILURE() << "pipe: " << std::strerror(errno);
     return Started;
   }
-  std::optional<Command> Run = ToolCommand(Binary, {Binary, In, Out, Game});
-  std::vector<char *> Argv = ExecArgv(Run->Argv);
   pid_t Pid = fork();
   if (Pid == 0) {
     int Null = open("/dev/null", O_RDWR);

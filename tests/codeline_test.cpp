@@ -273,16 +273,20 @@ std::vector<CheatRecord> RecordsOfEveryKind() {
 }
 
 // AddCheatLines must write, record after record, exactly what AddCheat
-// writes, and count the same lines.
-void ExpectSameAsAddCheat(const char *GameName, const std::vector<CheatRecord> &Records) {
+// writes, and count the same lines. Returns how many bytes AddCheat wrote.
+std::size_t ExpectSameAsAddCheat(const char *GameName, const std::vector<CheatRecord> &Records) {
   MemoryOutput Plain, Fast;
   DosOutput *PlainOutput = OpenMemoryOutput(&Plain);
   DosOutput *FastOutput = OpenMemoryOutput(&Fast);
   CodeLineHead Head;
   PrepareCodeLineHead(&Head, GameName);
   for (std::size_t I = 0; I < Records.size(); I++) {
-    int Want = AddCheat(PlainOutput, GameName, Records[I]);
-    ASSERT_EQ(AddCheatLines(FastOutput, &Head, Records[I]), Want) << "record " << I;
+    int WantLines = AddCheat(PlainOutput, GameName, Records[I]);
+    int GotLines = AddCheatLines(FastOutput, &Head, Records[I]);
+    if (GotLines != WantLines) {
+      ADD_FAILURE() << "record " << I << ": " << GotLines << " lines, not " << WantLines;
+      break;
+    }
   }
   std::string Want = CloseMemoryOutput(&Plain);
   std::string Got = CloseMemoryOutput(&Fast);
@@ -297,6 +301,7 @@ void ExpectSameAsAddCheat(const char *GameName, const std::vector<CheatRecord> &
                   << ::testing::PrintToString(Got.substr(From, 100)) << "\n want "
                   << ::testing::PrintToString(Want.substr(From, 100));
   }
+  return Want.size();
 }
 
 TEST(AddCheatLines, WritesWhatAddCheatWrites) {
@@ -316,7 +321,7 @@ TEST(AddCheatLines, LinesCrossTheOutputBuffer) {
   std::vector<CheatRecord> Kinds = RecordsOfEveryKind();
   for (std::size_t Bytes = 0; Bytes < 3 * DosOutputBlock; Bytes += 200)
     Records.push_back(Kinds[Records.size() % Kinds.size()]);
-  ExpectSameAsAddCheat("game1", Records);
+  EXPECT_GT(ExpectSameAsAddCheat("game1", Records), 3 * DosOutputBlock);
 }
 
 TEST(AddCheatLines, ReportsAFullDevice) {

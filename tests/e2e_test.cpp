@@ -22,8 +22,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <optional>
 #include <ostream>
@@ -467,26 +465,6 @@ std::vector<Row> MakeRows() {
   return Rows;
 }
 
-bool WriteFile(const std::string &Path, const std::string &Bytes) {
-  std::ofstream File(PathOf(Path), std::ios::binary);
-  File.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
-  return static_cast<bool>(File);
-}
-
-// The first Limit bytes of the file at Path, or all of them.
-std::optional<std::string> ReadFile(const std::string &Path,
-                                    std::size_t Limit = std::string::npos) {
-  std::ifstream File(PathOf(Path), std::ios::binary);
-  if (!File)
-    return std::nullopt;
-  if (Limit == std::string::npos)
-    return std::string(std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>());
-  std::string Bytes(Limit, '\0');
-  File.read(Bytes.data(), static_cast<std::streamsize>(Limit));
-  Bytes.resize(static_cast<std::size_t>(File.gcount()));
-  return Bytes;
-}
-
 #ifndef _WIN32
 // The environment of the run: this one's, with the orders and the preload
 // of the fault library when the row has a Fault. POSIX only.
@@ -519,10 +497,10 @@ void CheckRow(const Row &R, const std::string &Folder) {
   if (((R.Closed != 0 && !ClosedRunsAnywhere) || R.Fault) && FaultShim.empty())
     GTEST_SKIP() << "this row needs the tool to run natively, with the fault library";
   if (R.Input) {
-    ASSERT_TRUE(WriteFile(R.InPath, *R.Input));
+    ASSERT_TRUE(WriteFile(PathOf(R.InPath), *R.Input));
   }
   if (R.OldOutput) {
-    ASSERT_TRUE(WriteFile(R.OutPath, *R.OldOutput));
+    ASSERT_TRUE(WriteFile(PathOf(R.OutPath), *R.OldOutput));
   }
   std::uint64_t PaddedSize = 0;
   if (R.AtSizeLimit) {
@@ -545,7 +523,7 @@ void CheckRow(const Row &R, const std::string &Folder) {
   ExpectBytes("console text", ConsoleBytes(R.Console), Got.Out);
   ExpectBytes("standard error", "", Got.Err);
   if (R.Input)
-    ExpectBytes("input file", *R.Input, ReadFile(R.InPath).value_or("(missing)"));
+    ExpectBytes("input file", *R.Input, ReadFile(PathOf(R.InPath)).value_or("(missing)"));
   std::error_code Error;
   if (!R.Output) {
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(PathOf(R.OutPath), Error)))
@@ -554,8 +532,8 @@ void CheckRow(const Row &R, const std::string &Folder) {
     EXPECT_EQ(std::filesystem::file_size(PathOf(R.OutPath), Error), PaddedSize + R.Kept)
         << R.OutPath << " does not end where it should";
     ExpectBytes("output file's first bytes", *R.Output,
-                ReadFile(R.OutPath, R.Output->size()).value_or("(missing)"));
-  } else if (std::optional<std::string> Bytes = ReadFile(R.OutPath)) {
+                ReadFile(PathOf(R.OutPath), R.Output->size()).value_or("(missing)"));
+  } else if (std::optional<std::string> Bytes = ReadFile(PathOf(R.OutPath))) {
     ExpectBytes("output file", *R.Output, *Bytes);
   } else {
     ADD_FAILURE() << R.OutPath << " is missing";

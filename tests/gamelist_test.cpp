@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
@@ -24,7 +25,7 @@ struct ListCase {
   std::vector<Capital> Capitals;
 };
 
-GameList ListOf(const std::string &Raw, int *Result) {
+GameList ListOf(const std::string &Raw, ListResult *Result) {
   std::unique_ptr<DosInput> Input = OpenMemoryInput(Raw);
   GameList List;
   *Result = ListGames(Input.get(), &List);
@@ -76,7 +77,7 @@ TEST(ListGames, NamesAsTheHeaderRuleReadsThem) {
   };
   // clang-format on
   for (const ListCase &Case : Cases) {
-    int Result = -1;
+    ListResult Result = ListReadFailed;
     GameList List = ListOf(Case.Raw, &Result);
     EXPECT_EQ(Result, ListDone) << Case.Name;
     EXPECT_EQ(List.Names, Case.Names) << Case.Name;
@@ -180,7 +181,7 @@ TEST(ListGames, AgreesWithTheConverter) {
                                               "caf\xC3\xA9", "b]",         "zed",  "b]]"};
   for (unsigned Seed = 1; Seed <= 40; Seed++) {
     MadeList Made = MakeList(Seed);
-    int Result = -1;
+    ListResult Result = ListReadFailed;
     GameList List = ListOf(Made.Raw, &Result);
     ASSERT_EQ(Result, ListDone) << "seed " << Seed;
     std::vector<std::string> Expected;

@@ -58,11 +58,16 @@ bool WriteFile(const std::filesystem::path &Path, const std::string &Bytes) {
   return static_cast<bool>(File);
 }
 
-std::optional<std::string> ReadFile(const std::filesystem::path &Path) {
+std::optional<std::string> ReadFile(const std::filesystem::path &Path, std::size_t Limit) {
   std::ifstream File(Path, std::ios::binary);
   if (!File)
     return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>());
+  if (Limit == std::string::npos)
+    return std::string(std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>());
+  std::string Bytes(Limit, '\0');
+  File.read(Bytes.data(), static_cast<std::streamsize>(Limit));
+  Bytes.resize(static_cast<std::size_t>(File.gcount()));
+  return Bytes;
 }
 
 std::filesystem::path MakeTempFolder(const std::string &Prefix) {

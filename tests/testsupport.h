@@ -40,8 +40,10 @@ std::filesystem::path MakeTempFolder(const std::string &Prefix);
 // Replaces the file at Path with Bytes; returns whether all were written.
 bool WriteFile(const std::filesystem::path &Path, const std::string &Bytes);
 
-// The whole file at Path, or none when it cannot be opened.
-std::optional<std::string> ReadFile(const std::filesystem::path &Path);
+// The first Limit bytes of the file at Path, or all of them; none when it
+// cannot be opened.
+std::optional<std::string> ReadFile(const std::filesystem::path &Path,
+                                    std::size_t Limit = std::string::npos);
 
 // How a test starts a program: the file to execute and the argument vector
 // it is given, argument 0 included.
