@@ -62,8 +62,9 @@ int WriteErrorText(const char *Text, std::size_t Length);
 // standard descriptor (input, output, error) that the caller left closed, or
 // on Windows a missing standard handle, gets the null device, so that no file
 // of the run can take its place. Interruptions are caught (SIGINT, SIGTERM,
-// SIGHUP and SIGPIPE; on Windows Ctrl-C, Ctrl-Break and closing the console)
-// and end the process as they would have, after undoing an armed output;
+// SIGHUP and SIGPIPE, except those the caller left ignored; on Windows
+// Ctrl-C, Ctrl-Break and closing the console) and end the process as they
+// would have, after undoing an armed output;
 // SIGXFSZ is ignored, so that writing past a file-size limit fails as a
 // write.
 void SetUpProcess();
