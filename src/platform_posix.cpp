@@ -140,9 +140,15 @@ std::FILE *OpenOutputFile(OutputFile *Output, const char *Path) {
     if (Fd < 0 && errno == EEXIST) {
       Created = false;
       Fd = OpenRetrying(Path, O_RDWR | O_APPEND);
-      // A dangling symbolic link: "a+" creates its target.
-      if (Fd < 0 && errno == ENOENT)
+      if (Fd < 0 && errno == ENOENT) {
+        // Removed in between, by the rollback of the run before: start again,
+        // so that this run knows it creates the file it may have to remove.
+        struct stat Link;
+        if (lstat(Path, &Link) != 0 && Attempt < 100)
+          continue;
+        // A dangling symbolic link: "a+" creates its target.
         Fd = OpenRetrying(Path, O_RDWR | O_APPEND | O_CREAT);
+      }
     }
     if (Fd < 0)
       return nullptr;
