@@ -6,12 +6,14 @@
 //                           lose, where every lock taken is followed by the
 //                           removal of the file's name; or vanish, where the
 //                           file is removed just before the first open of it
-//                           that cannot create it
+//                           that cannot create it; or interrupt, where the
+//                           first fstat of the file sends the run SIGTERM
 //   CHEATLINES_FAULT_FILE   the last part of the file's name
 //   CHEATLINES_FAULT_AFTER  how many such calls go through first (none)
 // Every call on other files, and every call without orders, goes through.
 
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -115,6 +117,11 @@ int flock(int Fd, int Operation) noexcept {
 }
 
 int fstat(int Fd, struct stat *Info) noexcept {
+  static bool Interrupted = false;
+  if (!Interrupted && std::strcmp(Order("CHEATLINES_FAULT"), "interrupt") == 0 && IsTargetFd(Fd)) {
+    Interrupted = true;
+    kill(getpid(), SIGTERM);
+  }
   if (IsTargetFd(Fd) && Fails("fstat"))
     return -1;
   return Next<int(int, struct stat *)>("fstat")(Fd, Info);
