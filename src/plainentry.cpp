@@ -1,7 +1,6 @@
 #include "plainentry.h"
 
 #include <bit>
-#include <cstring>
 
 #include "dosfile.h"
 #include "scan.h"
