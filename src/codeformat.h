@@ -31,8 +31,8 @@ struct CheatKind {
   std::uint8_t TypeIndex;
 };
 
-// The one flag table, indexed by KindIndex: the flags decide with arithmetic,
-// not branches, for the flags of a list are random.
+// The one flag table, indexed as GetCheatKind reads an entry: the flags
+// decide with arithmetic, not branches, for the flags of a list are random.
 struct CheatKindTable {
   CheatKind Kind[16];
 };

@@ -36,9 +36,10 @@ int EmptyDosOutputBuffer(DosOutput *Output);
 
 // Room for Length bytes (at most DosOutputBlock) at the end of the output's
 // buffer, which is emptied first when it lacks them, so that a line can be
-// formatted in place. The caller stores DOS text there, its texts through
-// EncodeDosText and its line end through PutDosLineEnd, and then counts it in
-// with CommitDosOutput. Returns null once any write of this output has failed.
+// formatted in place. The caller stores DOS text there (a text that may hold
+// a line feed through EncodeDosText, the line end through PutDosLineEnd) and
+// then counts it in with CommitDosOutput. Returns null once any write of this
+// output has failed.
 inline char *ReserveDosOutput(DosOutput *Output, std::size_t Length) {
   if (DosOutputBlock - Output->Used < Length)
     EmptyDosOutputBuffer(Output);

@@ -1,7 +1,6 @@
 #include "plainentry.h"
 
 #include <bit>
-#include <cstring>
 
 #include "dosfile.h"
 #include "scan.h"
@@ -179,19 +178,20 @@ PlainEntryResult ParsePlainEntry(const char *Raw, std::size_t Length, std::size_
   }
   std::uint64_t Sign = Equals & (0 - Equals);
   // Only the colons after the first '=' separate fields.
-  std::uint64_t Colons = Bits.Colons & (Stop - 1) & ~((Sign << 1) - 1);
+  const std::uint64_t Colons = Bits.Colons & (Stop - 1) & ~((Sign << 1) - 1);
   std::size_t Colon[6];
+  std::uint64_t Left = Colons;
   for (std::size_t &At : Colon) {
     // A missing colon is found at 64, past the end.
-    At = static_cast<std::size_t>(std::countr_zero(Colons));
-    Colons &= Colons - 1;
+    At = static_cast<std::size_t>(std::countr_zero(Left));
+    Left &= Left - 1;
   }
   // An entry without five fields after its key takes nothing.
   if (Colon[3] >= End) {
     *Used = Size;
     return PlainNoEntry;
   }
-  if (HasRareShape(Sign | (Bits.Colons & (Stop - 1) & ~((Sign << 1) - 1)) | Stop, 1))
+  if (HasRareShape(Sign | Colons | Stop, 1))
     return NotPlainEntry;
   std::size_t EqualsAt = static_cast<std::size_t>(std::countr_zero(Sign));
   TakePlainFields(Raw, EqualsAt, Colon, End, HasSimpleNumbers(Bits.Numbers, EqualsAt, Colon));

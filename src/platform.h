@@ -32,10 +32,11 @@ struct OutputFile {
 // (waiting for a run that holds it; where the file system has no locks, the
 // run goes on without one), and its length is noted then. From here on an
 // interruption (a signal, Ctrl-C) cuts the file back or removes it, until
-// ReleaseOutputFile. Returns the stream to write to, or null on failure
-// (also when, after many tries, the name still leads to another file than
-// the one that was locked); a file that this run created is then removed
-// again, if it is still empty and still at Path.
+// ReleaseOutputFile; one that comes during the open waits for that, except
+// while another run holds the lock. Returns the stream to write to, or null
+// on failure (also when, after many tries, the name still leads to another
+// file than the one that was locked); a file that this run created is then
+// removed again, if it is still empty and still at Path.
 std::FILE *OpenOutputFile(OutputFile *Output, const char *Path);
 
 // Undoes the run's appends through the kept handle: cuts a regular file back
@@ -62,8 +63,9 @@ int WriteErrorText(const char *Text, std::size_t Length);
 // standard descriptor (input, output, error) that the caller left closed, or
 // on Windows a missing standard handle, gets the null device, so that no file
 // of the run can take its place. Interruptions are caught (SIGINT, SIGTERM,
-// SIGHUP and SIGPIPE; on Windows Ctrl-C, Ctrl-Break and closing the console)
-// and end the process as they would have, after undoing an armed output;
+// SIGHUP and SIGPIPE, except those the caller left ignored; on Windows
+// Ctrl-C, Ctrl-Break and closing the console) and end the process as they
+// would have, after undoing an armed output;
 // SIGXFSZ is ignored, so that writing past a file-size limit fails as a
 // write.
 void SetUpProcess();

@@ -20,6 +20,9 @@ namespace {
 OutputFile Guarded;
 volatile std::sig_atomic_t Armed = 0;
 
+// The signals that end a run, after the undo of an armed output.
+constexpr int Interruptions[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
 void Disarm() {
   Armed = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
@@ -44,12 +47,20 @@ bool SameInode(const struct stat &A, const struct stat &B) {
   return A.st_dev == B.st_dev && A.st_ino == B.st_ino;
 }
 
-// Waits for the exclusive lock. A file system without locks is used as it is.
-bool LockOutput(int Fd) {
-  int Result;
-  do
-    Result = flock(Fd, LOCK_EX);
-  while (Result != 0 && errno == EINTR);
+// Waits for the exclusive lock, with the signal mask Waiting while another
+// run holds it. A file system without locks is used as it is.
+bool LockOutput(int Fd, const sigset_t *Waiting) {
+  int Result = flock(Fd, LOCK_EX | LOCK_NB);
+  if (Result != 0 && errno == EWOULDBLOCK) {
+    sigset_t Held;
+    sigprocmask(SIG_SETMASK, Waiting, &Held);
+    do
+      Result = flock(Fd, LOCK_EX);
+    while (Result != 0 && errno == EINTR);
+    int Saved = errno;
+    sigprocmask(SIG_SETMASK, &Held, nullptr);
+    errno = Saved;
+  }
   return Result == 0 || errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL ||
          errno == ENOSYS;
 }
@@ -131,7 +142,11 @@ bool IsSameFile(const char *PathA, const char *PathB) {
   return stat(PathA, &A) == 0 && stat(PathB, &B) == 0 && SameInode(A, B);
 }
 
-std::FILE *OpenOutputFile(OutputFile *Output, const char *Path) {
+namespace {
+
+// OpenOutputFile with the interruptions blocked; Waiting is the signal mask
+// to wait for another run's lock with.
+std::FILE *OpenAndArm(OutputFile *Output, const char *Path, const sigset_t *Waiting) {
   Output->Path = Path;
   for (int Attempt = 0;; Attempt++) {
     // Whether this run creates the file is decided by the open itself.
@@ -140,9 +155,15 @@ std::FILE *OpenOutputFile(OutputFile *Output, const char *Path) {
     if (Fd < 0 && errno == EEXIST) {
       Created = false;
       Fd = OpenRetrying(Path, O_RDWR | O_APPEND);
-      // A dangling symbolic link: "a+" creates its target.
-      if (Fd < 0 && errno == ENOENT)
+      if (Fd < 0 && errno == ENOENT) {
+        // Removed in between, by the rollback of the run before: start again,
+        // so that this run knows it creates the file it may have to remove.
+        struct stat Link;
+        if (lstat(Path, &Link) != 0 && Attempt < 100)
+          continue;
+        // A dangling symbolic link: "a+" creates its target.
         Fd = OpenRetrying(Path, O_RDWR | O_APPEND | O_CREAT);
+      }
     }
     if (Fd < 0)
       return nullptr;
@@ -153,7 +174,7 @@ std::FILE *OpenOutputFile(OutputFile *Output, const char *Path) {
     Output->Regular = S_ISREG(Open.st_mode);
     if (Output->Regular) {
       struct stat Named;
-      if (!LockOutput(Fd) || fstat(Fd, &Open) != 0)
+      if (!LockOutput(Fd, Waiting) || fstat(Fd, &Open) != 0)
         return AbandonOutput(Fd, Created, Path, &Opened);
       // The run that held the lock may have removed the file (its rollback)
       // or someone may have put another in its place: start again on what
@@ -183,6 +204,23 @@ std::FILE *OpenOutputFile(OutputFile *Output, const char *Path) {
     Arm(Output);
     return File;
   }
+}
+
+} // namespace
+
+std::FILE *OpenOutputFile(OutputFile *Output, const char *Path) {
+  // An interruption between the open, which may create the file, and the
+  // arming waits, and then finds the file armed. Only while another run
+  // holds the lock does it come through at once: the file is not this run's
+  // until the lock is taken.
+  sigset_t Blocked, Before;
+  sigemptyset(&Blocked);
+  for (int Signal : Interruptions)
+    sigaddset(&Blocked, Signal);
+  sigprocmask(SIG_BLOCK, &Blocked, &Before);
+  std::FILE *File = OpenAndArm(Output, Path, &Before);
+  sigprocmask(SIG_SETMASK, &Before, nullptr);
+  return File;
 }
 
 int RestoreOutputFile(const OutputFile *Output) {
@@ -219,7 +257,6 @@ void SetUpProcess() {
     }
   }
   std::signal(SIGXFSZ, SIG_IGN);
-  const int Interruptions[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
   for (int Signal : Interruptions) {
     // A signal that the caller ignores (nohup, a background job) stays
     // ignored.

@@ -334,8 +334,7 @@ std::FILE *OpenOutputFile(OutputFile *Output, const char *Path) {
     }
     std::FILE *Stream = OpenStream(File, Output->Regular);
     if (!Stream) {
-      UndoOutput(Output);
-      CloseHandle(File);
+      Discard(Output);
       break;
     }
     Guarded = *Output;

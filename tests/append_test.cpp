@@ -275,6 +275,31 @@ TEST_F(Appending, AnInterruptedRunLeavesTheOutputAsItWas) {
   }
 }
 
+#ifdef CHEATLINES_FAULT_SHIM
+TEST_F(Appending, AnInterruptionRightAfterTheCreateRemovesTheNewOutput) {
+  // The fault library sends SIGTERM at the run's first fstat of out.txt,
+  // just after the open that created it and before the lock.
+  ASSERT_TRUE(WriteFile(Path("in.txt"), List("g1", 10)));
+  const char *Asan = std::getenv("ASAN_OPTIONS");
+  std::string Options = std::string(Asan ? Asan : "") + ":verify_asan_link_order=0";
+  const char *Orders[][2] = {{"LD_PRELOAD", CHEATLINES_FAULT_SHIM},
+                             {"CHEATLINES_FAULT", "interrupt"},
+                             {"CHEATLINES_FAULT_FILE", "out.txt"},
+                             {"ASAN_OPTIONS", Options.c_str()}};
+  for (auto &Order : Orders)
+    setenv(Order[0], Order[1], 1);
+  Child Run = Start(Dir, "in.txt", "out.txt", "g1");
+  for (auto &Order : Orders)
+    unsetenv(Order[0]);
+  if (Asan)
+    setenv("ASAN_OPTIONS", Asan, 1);
+  int Status = Finish(&Run);
+  EXPECT_TRUE(WIFSIGNALED(Status) && WTERMSIG(Status) == SIGTERM)
+      << "the run must end by the signal; wait status " << Status;
+  ExpectOutput("out.txt", std::nullopt);
+}
+#endif
+
 TEST_F(Appending, ASecondRunWaitsAndAppendsAfterTheFirst) {
   const std::string Second = List("g2", 50);
   ASSERT_TRUE(WriteFile(Path("second.txt"), Second));

@@ -425,6 +425,10 @@ std::vector<Row> SystemRows() {
       // to a lost file.
       FaultRow("LostAfterEveryLockNewList", "lose", 0, Std, {}, Unwritable, 3, {}),
       FaultRow("LostAfterEveryLockOldList", "lose", 0, Std, Old, Unwritable, 3, {}),
+      // The old list goes between the opens, as a failed run before this one
+      // removes the list it created: the run makes the list anew and, failing,
+      // removes it again.
+      FaultRow("RemovedBeforeReopenNewListRemoved", "vanish", 0, MemArgs, Old, MemConsole, 2, {}),
       // The undo of a failed run: a list that cannot be cut back is what the
       // user hears about; a new one goes by its name alone.
       FaultRow("CutFailsAfterReadErrorOldListKept", "ftruncate", 0, MemArgs, Old, MemUnwritable, 3,

@@ -4,17 +4,23 @@
 // environment:
 //   CHEATLINES_FAULT        the call: flock, fstat, ftruncate or unlink; or
 //                           lose, where every lock taken is followed by the
-//                           removal of the file's name
+//                           removal of the file's name; or vanish, where the
+//                           file is removed just before the first open of it
+//                           that cannot create it; or interrupt, where the
+//                           first fstat of the file sends the run SIGTERM
 //   CHEATLINES_FAULT_FILE   the last part of the file's name
 //   CHEATLINES_FAULT_AFTER  how many such calls go through first (none)
 // Every call on other files, and every call without orders, goes through.
 
 #include <cerrno>
+#include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,6 +83,18 @@ template <typename Function> Function *Next(const char *Name) {
   return reinterpret_cast<Function *>(dlsym(RTLD_NEXT, Name));
 }
 
+// open, after removing the file of the orders when it is to
+// vanish.
+int OpenVanishing(const char *Path, int Flags, mode_t Mode) {
+  static bool Vanished = false;
+  if (!Vanished && (Flags & O_CREAT) == 0 && IsTarget(Path, std::strlen(Path)) &&
+      std::strcmp(Order("CHEATLINES_FAULT"), "vanish") == 0) {
+    Vanished = true;
+    Next<int(const char *)>("unlink")(Path);
+  }
+  return Next<int(const char *, int, ...)>("open")(Path, Flags, Mode);
+}
+
 } // namespace
 
 extern "C" {
@@ -99,6 +117,11 @@ int flock(int Fd, int Operation) noexcept {
 }
 
 int fstat(int Fd, struct stat *Info) noexcept {
+  static bool Interrupted = false;
+  if (!Interrupted && std::strcmp(Order("CHEATLINES_FAULT"), "interrupt") == 0 && IsTargetFd(Fd)) {
+    Interrupted = true;
+    kill(getpid(), SIGTERM);
+  }
   if (IsTargetFd(Fd) && Fails("fstat"))
     return -1;
   return Next<int(int, struct stat *)>("fstat")(Fd, Info);
@@ -108,6 +131,14 @@ int ftruncate(int Fd, off_t Length) noexcept {
   if (IsTargetFd(Fd) && Fails("ftruncate"))
     return -1;
   return Next<int(int, off_t)>("ftruncate")(Fd, Length);
+}
+
+int open(const char *Path, int Flags, ...) {
+  va_list Arguments;
+  va_start(Arguments, Flags);
+  mode_t Mode = (Flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(Arguments, unsigned)) : 0;
+  va_end(Arguments);
+  return OpenVanishing(Path, Flags, Mode);
 }
 
 int unlink(const char *Path) noexcept {
