@@ -30,6 +30,18 @@ list() {
 }
 list 20000 >head.txt
 
+# True once file $1 is gone, waiting up to 5 s. A file that a run marks for
+# removal goes when its last handle closes. Windows closes a process's
+# handles before the process counts as ended; wineserver closes them a moment
+# after the Linux process has ended, so after `wait` has returned.
+gone() {
+  for ((tries = 0; tries < 50; tries++)); do
+    [[ -e $1 ]] || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 failed=0
 for case in existing new; do
   rm -f fifo out.txt
@@ -52,7 +64,7 @@ for case in existing new; do
   wait "$pid" || status=$?
   exec 3>&-
   after=$(cat out.txt 2>/dev/null | od -An -tx1 || true)
-  if [[ $case == new && -e out.txt ]]; then
+  if [[ $case == new ]] && ! gone out.txt; then
     echo "FAIL ($case output): the created output was not removed"
     failed=1
   elif [[ $before != "$after" ]]; then
@@ -109,8 +121,8 @@ for case in existing new; do
     unchanged=0
     if [[ $case == existing ]]; then
       cmp -s out.txt old.txt && unchanged=1
-    else
-      [[ -e out.txt ]] || unchanged=1
+    elif ! cmp -s out.txt whole-new.txt && gone out.txt; then
+      unchanged=1
     fi
     if ((unchanged)) && [[ ! -s console.txt ]]; then
       # Stopped while Wine was still starting it (Wine's own status).
@@ -141,7 +153,7 @@ for ((round = 0; round < rounds; round++)); do
   [[ -e armed ]] || unheld=$((unheld + 1))
   interrupt "$pid" "0.$(printf %03d $((RANDOM % 100)))" || stuck=$((stuck + 1))
   wait "$pid" 2>/dev/null || true
-  [[ -e out.txt ]] && left=$((left + 1))
+  gone out.txt || left=$((left + 1))
 done
 if ((stuck + left + unheld > 0)); then
   echo "FAIL (main thread in the heap): of $rounds runs, $unheld did not hold the output, $stuck did not end within 10 s and $left left their output"
