@@ -117,8 +117,9 @@ zsh)
       sleep 0.2
     done
     zpty -w z 'exit'
+    # Read to the end of the shell, however slow a loaded machine makes it.
     out=
-    while zpty -r -t z chunk; do out+=$chunk; done
+    while zpty -r z chunk; do out+=$chunk; done
     zpty -d z
     print -r -- "$out" | tr -d '\r' | sed -n 's/^LINE://p'
 SCRIPT
