@@ -121,6 +121,7 @@ for case in existing new; do
     unchanged=0
     if [[ $case == existing ]]; then
       cmp -s out.txt old.txt && unchanged=1
+    # A new output that is not whole must go.
     elif ! cmp -s out.txt whole-new.txt && gone out.txt; then
       unchanged=1
     fi
