@@ -331,6 +331,11 @@ std::vector<Row> CommonRows() {
        "[game1:x]\r\nA=100:5:0:0:before\r\n" + NamelessHeader + "B=200:6:0:0:after\r\n[::", {},
        Progress("game1", "in.txt", "out.txt") + Added(1), 0,
        "game1:0:100:05:000:before\r\n\r\n"},
+      // What xargs -0 passes for a name list that ends in a line feed: the
+      // name of a header without a colon, which selects nothing.
+      {"GameNameWithLineFeedSelectsNothing", Typed({"in.txt", "out.txt", "game\n"}),
+       "[game\r\nLives=10:20:00:0:Lives\r\n", {}, Progress("game\n", "in.txt", "out.txt") + Added(0),
+       0, ""},
       {"LongGameNameMatchesWhole", Typed({"in.txt", "out.txt", "LongGameName"}),
        "[longgame:x]\r\nA=1:1:0:0:prefix\r\n[longgamename:x]\r\nB=2:2:0:0:whole\r\n"
        "[longgamenamex:x]\r\nC=3:3:0:0:longer\r\n",
