@@ -36,7 +36,10 @@ struct OutputFile {
 // while another run holds the lock. Returns the stream to write to, or null
 // on failure (also when, after many tries, the name still leads to another
 // file than the one that was locked); a file that this run created is then
-// removed again, if it is still empty and still at Path.
+// removed again, if it is still empty and still at Path. One whose lock
+// failed stays, empty: a run that did get the lock may be appending to it.
+// Where Path is a dangling symbolic link, the file created is the link's
+// target, and that is the one that the run removes.
 std::FILE *OpenOutputFile(OutputFile *Output, const char *Path);
 
 // Undoes the run's appends through the kept handle: cuts a regular file back

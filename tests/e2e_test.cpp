@@ -419,7 +419,9 @@ std::vector<Row> SystemRows() {
   return {
       // The lock and the checks after the open: a file that this run created
       // goes again, when the run can still tell that the name leads to it.
-      FaultRow("LockFailsNewListRemoved", "flock", 0, Std, {}, Unwritable, 3, {}),
+      // A lock that fails leaves a new list empty: a run that did get the
+      // lock may be appending to it.
+      FaultRow("LockFailsNewListStaysEmpty", "flock", 0, Std, {}, Unwritable, 3, ""),
       FaultRow("LockFailsOldListKept", "flock", 0, Std, Old, Unwritable, 3, Old),
       FaultRow("FstatFailsAfterTheLockNewListRemoved", "fstat", 1, Std, {}, Unwritable, 3, {}),
       // Without fstat nothing tells that the name still leads to the new
@@ -452,6 +454,12 @@ std::vector<Row> SystemRows() {
        "[\xE9t\xE9:lowered]\r\nA=10:1:0:0:wrong\r\n[\xC9t\xE9:kept]\r\nB=20:2:0:0:right\r\n", {},
        Progress("\xC9t\xE9", "in.txt", "out.txt") + Added(1), 0,
        "\xC9t\xE9:0:20:02:000:right\r\n\r\n"},
+      // A dangling link: the run creates its target, and a failed run
+      // removes that again.
+      {"DanglingLinkCreatesItsTarget", Std, OneEntryIn, {}, OneEntryConsole, 0, OneEntryOut,
+       [] { ASSERT_EQ(symlink("real.txt", "out.txt"), 0); }, "real.txt"},
+      {"DanglingLinkFailedRunRemovesItsTarget", MemArgs, {}, {}, MemConsole, 2, {},
+       [] { ASSERT_EQ(symlink("real.txt", "out.txt"), 0); }, "real.txt"},
       {"SameFileThroughSymlink", Std, OneEntryIn, {}, SameName, 1, OneEntryIn,
        [] { ASSERT_EQ(symlink("in.txt", "out.txt"), 0); }},
       // /proc/self/mem opens, but its first page is not mapped: reading fails.
