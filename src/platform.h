@@ -18,6 +18,12 @@ std::FILE *OpenInputFile(const char *Path);
 // volume and file id), whatever the spelling, case or link.
 bool IsSameFile(const char *PathA, const char *PathB);
 
+struct OutputFile;
+
+// True when the open Input and the held Output are one file (device and
+// inode, or volume and file id). When that cannot be told, false.
+bool IsSameOpenFile(std::FILE *Input, const OutputFile *Output);
+
 // The output list as a run holds it, from opening to release.
 struct OutputFile {
   std::intptr_t Handle;  // the system's descriptor or handle, kept to the end

@@ -143,6 +143,12 @@ bool IsSameFile(const char *PathA, const char *PathB) {
   return stat(PathA, &A) == 0 && stat(PathB, &B) == 0 && SameInode(A, B);
 }
 
+bool IsSameOpenFile(std::FILE *Input, const OutputFile *Output) {
+  struct stat A, B;
+  return fstat(fileno(Input), &A) == 0 && fstat(static_cast<int>(Output->Handle), &B) == 0 &&
+         SameInode(A, B);
+}
+
 namespace {
 
 // The name that a chain of symbolic links from Path ends in, in *Target:

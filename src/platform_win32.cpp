@@ -281,6 +281,12 @@ bool IsSameFile(const char *PathA, const char *PathB) {
   return GetPathIdentity(PathA, &A) && GetPathIdentity(PathB, &B) && SameIdentity(A, B);
 }
 
+bool IsSameOpenFile(std::FILE *Input, const OutputFile *Output) {
+  FileIdentity A, B;
+  HANDLE File = ToHandle(_get_osfhandle(_fileno(Input)));
+  return GetIdentity(File, &A) && GetIdentity(ToHandle(Output->Handle), &B) && SameIdentity(A, B);
+}
+
 std::FILE *OpenOutputFile(OutputFile *Output, const char *Path) {
   Output->Path = Path;
   bool WasPending = false;

@@ -436,6 +436,9 @@ std::vector<Row> SystemRows() {
       // removes the list it created: the run makes the list anew and, failing,
       // removes it again.
       FaultRow("RemovedBeforeReopenNewListRemoved", "vanish", 0, MemArgs, Old, MemConsole, 2, {}),
+      // The output's name comes to lead to the input after the names were
+      // compared: the opened files tell, and nothing is appended to the input.
+      FaultRow("SameFileOnlyOnceOpened", "alias", 0, Std, {}, SameName, 1, OneEntryIn),
       // The undo of a failed run: a list that cannot be cut back is what the
       // user hears about; a new one goes by its name alone.
       FaultRow("CutFailsAfterReadErrorOldListKept", "ftruncate", 0, MemArgs, Old, MemUnwritable, 3,
