@@ -56,8 +56,10 @@ std::FILE *OpenOutputFile(OutputFile *Output, const char *Path);
 int RestoreOutputFile(const OutputFile *Output);
 
 // Ends the interruption handling, releases the lock and closes the handle.
-// Returns 0, or -1 when the close reported an error.
-int ReleaseOutputFile(OutputFile *Output);
+// Reports nothing: what the run wrote went through the stream, whose own
+// close tells of a failure, and nothing can be taken back once the lock is
+// gone; the system lets the lock go whatever this close answers.
+void ReleaseOutputFile(OutputFile *Output);
 
 // Writes Text[0, Length) to standard output at once. On Windows each line
 // feed goes out as CR LF, as console programs write it; the text is UTF-8,

@@ -274,12 +274,12 @@ int RestoreOutputFile(const OutputFile *Output) {
   return UndoOutput(Output);
 }
 
-int ReleaseOutputFile(OutputFile *Output) {
+void ReleaseOutputFile(OutputFile *Output) {
   Disarm();
-  // Closing the last descriptor releases the lock.
-  int Result = close(static_cast<int>(Output->Handle));
+  // Closing the last descriptor releases the lock; Linux frees the
+  // descriptor even when close reports an error.
+  close(static_cast<int>(Output->Handle));
   Output->Handle = -1;
-  return Result == 0 || errno == EINTR ? 0 : -1;
 }
 
 int WriteConsoleText(const char *Text, std::size_t Length) {

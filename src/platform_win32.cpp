@@ -359,14 +359,13 @@ int RestoreOutputFile(const OutputFile *Output) {
   return Result;
 }
 
-int ReleaseOutputFile(OutputFile *Output) {
+void ReleaseOutputFile(OutputFile *Output) {
   // An interruption that holds the guard ends the process here.
   AcquireSRWLockExclusive(&Guard);
   Armed = false;
   ReleaseSRWLockExclusive(&Guard);
-  bool Closed = CloseHandle(ToHandle(Output->Handle)) != 0;
+  CloseHandle(ToHandle(Output->Handle));
   Output->Handle = -1;
-  return Closed ? 0 : -1;
 }
 
 // Straight to the handle, not through the C library, whose console output

@@ -591,7 +591,7 @@ TEST_F(DosOutputFile, AppendsAndCutsAnExistingFileBack) {
   EXPECT_EQ(CloseDosOutput(Output.get()), 0);
   EXPECT_EQ(ReadFile(Path), Old + "new\r\n");
   EXPECT_EQ(RestoreOutputFile(&Held), 0);
-  EXPECT_EQ(ReleaseOutputFile(&Held), 0);
+  ReleaseOutputFile(&Held);
   EXPECT_EQ(ReadFile(Path), Old);
 }
 
@@ -603,7 +603,7 @@ TEST_F(DosOutputFile, KeepsAnEmptyExistingFile) {
   EXPECT_EQ(WriteDosText(Output.get(), "new\n", 4), 0);
   EXPECT_EQ(CloseDosOutput(Output.get()), 0);
   EXPECT_EQ(RestoreOutputFile(&Held), 0);
-  EXPECT_EQ(ReleaseOutputFile(&Held), 0);
+  ReleaseOutputFile(&Held);
   EXPECT_TRUE(std::filesystem::exists(Path));
   EXPECT_EQ(ReadFile(Path), "");
 }
@@ -617,7 +617,7 @@ TEST_F(DosOutputFile, RemovesAFileTheRunCreated) {
   EXPECT_EQ(CloseDosOutput(Output.get()), 0);
   EXPECT_EQ(ReadFile(Path), "line\r\n");
   EXPECT_EQ(RestoreOutputFile(&Held), 0);
-  EXPECT_EQ(ReleaseOutputFile(&Held), 0);
+  ReleaseOutputFile(&Held);
   EXPECT_FALSE(std::filesystem::exists(Path));
 }
 
@@ -635,7 +635,7 @@ TEST_F(DosOutputFile, LeavesAStreamThatIsNoRegularFileAlone) {
   EXPECT_EQ(WriteDosText(Output.get(), "x\n", 2), 0);
   EXPECT_EQ(CloseDosOutput(Output.get()), 0);
   EXPECT_EQ(RestoreOutputFile(&Held), 0);
-  EXPECT_EQ(ReleaseOutputFile(&Held), 0);
+  ReleaseOutputFile(&Held);
 #ifndef _WIN32
   std::filesystem::path Pipe = Dir / "pipe";
   ASSERT_EQ(mkfifo(Pipe.c_str(), 0600), 0) << std::strerror(errno);
@@ -650,7 +650,7 @@ TEST_F(DosOutputFile, LeavesAStreamThatIsNoRegularFileAlone) {
   EXPECT_EQ(WriteDosText(Output.get(), "line\n", 5), 0);
   EXPECT_EQ(CloseDosOutput(Output.get()), 0);
   EXPECT_EQ(RestoreOutputFile(&Held), 0);
-  EXPECT_EQ(ReleaseOutputFile(&Held), 0);
+  ReleaseOutputFile(&Held);
   char Got[16];
   ssize_t Length = read(Reader, Got, sizeof Got);
   close(Reader);
@@ -700,7 +700,7 @@ TEST_F(DosOutputFile, IsLockedFromOpeningToRelease) {
   EXPECT_FALSE(CanLock(Path)) << "closed, not yet released: the cut-back may still come";
   EXPECT_EQ(RestoreOutputFile(&Held), 0);
   EXPECT_FALSE(CanLock(Path)) << "cut back, not yet released";
-  EXPECT_EQ(ReleaseOutputFile(&Held), 0);
+  ReleaseOutputFile(&Held);
   EXPECT_TRUE(CanLock(Path)) << "released";
   EXPECT_EQ(ReadFile(Path), "old\r\n");
 }
@@ -733,7 +733,7 @@ TEST_F(DosOutputFile, CutsBackTheFileItHoldsNotTheName) {
     std::filesystem::rename(Path, Dir / "moved.txt");
     ASSERT_TRUE(WriteFile(Path, "someone else's\r\n"));
     EXPECT_EQ(RestoreOutputFile(&Held), 0);
-    EXPECT_EQ(ReleaseOutputFile(&Held), 0);
+    ReleaseOutputFile(&Held);
     EXPECT_EQ(ReadFile(Dir / "moved.txt"), R.Moved);
     EXPECT_EQ(ReadFile(Path), "someone else's\r\n");
   }
