@@ -48,6 +48,13 @@ struct OutputFile {
 // target, and that is the one that the run removes.
 std::FILE *OpenOutputFile(OutputFile *Output, const char *Path);
 
+// For tests only: when set, OpenOutputFile calls it once the lock on a
+// regular output has been taken or has failed, with Path and whether it was
+// taken, and goes on with its answer in place of the lock's. A test can so
+// make the lock fail, or move the name away after every lock, on every
+// system.
+extern bool (*OutputLockHook)(const char *Path, bool Locked);
+
 // Undoes the run's appends through the kept handle: cuts a regular file back
 // to its old length, or removes it when this run created it and it was
 // empty then (and it is still the file at Path). Call before the release.

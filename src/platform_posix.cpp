@@ -120,6 +120,8 @@ void OnInterrupt(int Signal) {
 
 } // namespace
 
+bool (*OutputLockHook)(const char *Path, bool Locked) = nullptr;
+
 std::FILE *OpenInputFile(const char *Path) {
   int Fd = OpenRetrying(Path, O_RDONLY);
   if (Fd < 0)
@@ -219,7 +221,10 @@ std::FILE *OpenAndArm(OutputFile *Output, const char *Path, const sigset_t *Wait
       struct stat Named;
       // Without the lock a new file stays, empty: a run that did get it may
       // be appending to it, and removing the name would lose that block.
-      if (!LockOutput(Fd, Waiting))
+      bool Locked = LockOutput(Fd, Waiting);
+      if (OutputLockHook)
+        Locked = OutputLockHook(Path, Locked);
+      if (!Locked)
         return AbandonOutput(Fd, false, Output->Path, &Opened);
       if (fstat(Fd, &Open) != 0)
         return AbandonOutput(Fd, Created, Output->Path, &Opened);

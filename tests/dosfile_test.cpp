@@ -705,6 +705,62 @@ TEST_F(DosOutputFile, IsLockedFromOpeningToRelease) {
   EXPECT_EQ(ReadFile(Path), "old\r\n");
 }
 
+// The lock step as each system answers it, through the seam: a lock that
+// fails, and a name that is moved away after every lock taken.
+bool LockRefused(const char *, bool) {
+  return false;
+}
+
+int MovedAway = 0;
+
+bool MovedAfterLock(const char *Path, bool Locked) {
+  std::error_code Error;
+  std::filesystem::rename(Path, std::string(Path) + ".moved" + std::to_string(MovedAway++), Error);
+  return Locked;
+}
+
+TEST_F(DosOutputFile, GivesUpWhenTheLockFailsOrTheNameKeepsMoving) {
+  struct Row {
+    const char *Name;
+    bool (*Hook)(const char *, bool);
+    std::optional<std::string> Old;   // none: the run creates the output
+    std::optional<std::string> After; // at the name; none: nothing there
+  };
+  // A new list whose lock failed stays, empty: a run that did get the lock
+  // may be appending to it.
+  const Row Rows[] = {
+      {"lock fails, new list", LockRefused, std::nullopt, std::string()},
+      {"lock fails, old list", LockRefused, std::string("old\r\n"), std::string("old\r\n")},
+      {"name moves after every lock, new list", MovedAfterLock, std::nullopt, std::nullopt},
+      {"name moves after every lock, old list", MovedAfterLock, std::string("old\r\n"),
+       std::nullopt},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Name);
+    std::filesystem::path Path = Dir / "out.txt";
+    std::filesystem::remove(Path);
+    if (R.Old) {
+      ASSERT_TRUE(WriteFile(Path, *R.Old));
+    }
+    MovedAway = 0;
+    const std::string Name = Path.string();
+    OutputLockHook = R.Hook;
+    int Opened = Open(Name.c_str());
+    OutputLockHook = nullptr;
+    EXPECT_EQ(Opened, -1);
+    EXPECT_EQ(ReadFile(Path), R.After);
+    if (R.Hook == MovedAfterLock) {
+      // Every try took the lock and found the name gone, up to the last.
+      EXPECT_EQ(MovedAway, 101);
+      for (int Moved = 0; Moved < MovedAway; Moved++) {
+        std::filesystem::path Away = Name + ".moved" + std::to_string(Moved);
+        EXPECT_EQ(ReadFile(Away), Moved == 0 && R.Old ? *R.Old : "") << Away;
+        std::filesystem::remove(Away);
+      }
+    }
+  }
+}
+
 TEST_F(DosOutputFile, CutsBackTheFileItHoldsNotTheName) {
   // The cut-back goes through the held file, not through the name: a file
   // put in the old one's place is left alone, and a created file that moved
