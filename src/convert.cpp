@@ -45,7 +45,7 @@ GameMatch PrepareGameMatch(const char *GameName) {
   GameMatch Match{GameName, false, {0, 0}, {0, 0}};
   std::size_t Length = std::strlen(GameName);
   static_assert(sizeof Cheat.Game >= GameMatch::Short, "a section's name is read as two words");
-  if (std::memchr(GameName, '\n', Length)) {
+  if (std::strchr(GameName, '\n')) {
     // Only a header without a colon after its name gives a name with a line
     // feed, and such a header selects nothing. A name holds a line feed only
     // as its last byte, so sixteen of them match no section.

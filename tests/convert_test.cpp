@@ -120,8 +120,8 @@ TEST(ConvertCheats, ConvertsOnlyTheRequestedSections) {
        Line + "\r\n"},
       // A header without a colon after its name selects nothing.
       {"game name with a line feed", "[game1\r\n" + Entry, "game1\n", 0, ""},
-      {"long game name with a line feed", "[" + LongWithLineFeed + Entry,
-       LongWithLineFeed.c_str(), 0, ""},
+      {"long game name with a line feed", "[" + LongWithLineFeed + Entry, LongWithLineFeed.c_str(),
+       0, ""},
       {"header with no name ends the game", "[game1:x]\n" + Entry + "[::", "game1", 1,
        Line + "\r\n"},
       {"last line without a line feed", "[game1:x]\nK=4E0E:05:00:0:Lives", "game1", 1,
@@ -355,8 +355,7 @@ TEST(ConvertCheats, WritesWhatTheLiteralConverterWrites) {
       {"address wraps", Head + "A=FFFFFFFE:01020304:0:3:W\n", "game1"},
       {"last line without a line end", Head + "A=1:2:0:0:x:last", "game1"},
       {"no entry of the game", WholeRunInput, "game2"},
-      {"a game name with a line feed", "[game1\nA=1:2:0:0:x\n[game1\r\nB=2:3:0:0:y\n",
-       "game1\n"},
+      {"a game name with a line feed", "[game1\nA=1:2:0:0:x\n[game1\r\nB=2:3:0:0:y\n", "game1\n"},
   };
   for (const Row &R : Rows) {
     SCOPED_TRACE(R.Name);
