@@ -78,8 +78,9 @@ bool IsFormatSpace(char C) {
 // only close the line, is not part of it.
 std::size_t CopyText(char *To, CheatField Field) {
   std::size_t Length = Field.Length;
-  // Fields are never empty, and the line end is nearly always their last byte.
-  if (Field.Start[Length - 1] == '\n' || std::memchr(Field.Start, '\n', Length - 1))
+  // Fields are never empty, and a piece holds a line feed only as its last
+  // byte: the last field of the piece is the only one that can end in it.
+  if (Field.Start[Length - 1] == '\n')
     Length--;
   std::memcpy(To, Field.Start, Length);
   To[Length] = '\0';

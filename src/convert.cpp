@@ -45,7 +45,14 @@ GameMatch PrepareGameMatch(const char *GameName) {
   GameMatch Match{GameName, false, {0, 0}, {0, 0}};
   std::size_t Length = std::strlen(GameName);
   static_assert(sizeof Cheat.Game >= GameMatch::Short, "a section's name is read as two words");
-  if (Length < GameMatch::Short) {
+  if (std::strchr(GameName, '\n')) {
+    // Only a header without a colon after its name gives a name with a line
+    // feed, and such a header selects nothing. A name holds a line feed only
+    // as its last byte, so sixteen of them match no section.
+    std::memset(Match.Name, '\n', sizeof Match.Name);
+    std::memset(Match.Keep, 0xFF, sizeof Match.Keep);
+    Match.IsShort = true;
+  } else if (Length < GameMatch::Short) {
     char Name[GameMatch::Short] = {};
     char Keep[GameMatch::Short] = {};
     std::memcpy(Name, GameName, Length + 1);
@@ -57,7 +64,8 @@ GameMatch PrepareGameMatch(const char *GameName) {
   return Match;
 }
 
-// strcmp(Cheat.Game, GameName) == 0.
+// strcmp(Cheat.Game, GameName) == 0, and never for a game name with a line
+// feed.
 bool IsGameSection(const GameMatch &Match) {
   if (!Match.IsShort)
     return std::strcmp(Cheat.Game, Match.GameName) == 0;

@@ -49,6 +49,15 @@ int main(int argc, char **argv) {
   std::FILE *OutputStream = OpenOutputFile(&Held, CheatFileOut);
   if (!OutputStream)
     return Fail(StatusUnwritable, CheatFileOut);
+  // A name may have been changed since the check above: the open files tell
+  // for sure. Nothing has been written yet; a list that this run created
+  // goes again.
+  if (IsSameOpenFile(Input.File, &Held)) {
+    std::fclose(OutputStream);
+    RestoreOutputFile(&Held);
+    ReleaseOutputFile(&Held);
+    return Fail(StatusSameName, CheatFileOut);
+  }
   AttachDosOutput(&Output, OutputStream);
 
   Cheat.Game[0] = '\0';

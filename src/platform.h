@@ -18,6 +18,12 @@ std::FILE *OpenInputFile(const char *Path);
 // volume and file id), whatever the spelling, case or link.
 bool IsSameFile(const char *PathA, const char *PathB);
 
+struct OutputFile;
+
+// True when the open Input and the held Output are one file (device and
+// inode, or volume and file id). When that cannot be told, false.
+bool IsSameOpenFile(std::FILE *Input, const OutputFile *Output);
+
 // The output list as a run holds it, from opening to release.
 struct OutputFile {
   std::intptr_t Handle;  // the system's descriptor or handle, kept to the end
@@ -36,8 +42,18 @@ struct OutputFile {
 // while another run holds the lock. Returns the stream to write to, or null
 // on failure (also when, after many tries, the name still leads to another
 // file than the one that was locked); a file that this run created is then
-// removed again, if it is still empty and still at Path.
+// removed again, if it is still empty and still at Path. One whose lock
+// failed stays, empty: a run that did get the lock may be appending to it.
+// Where Path is a dangling symbolic link, the file created is the link's
+// target, and that is the one that the run removes.
 std::FILE *OpenOutputFile(OutputFile *Output, const char *Path);
+
+// For tests only: when set, OpenOutputFile calls it once the lock on a
+// regular output has been taken or has failed, with Path and whether it was
+// taken, and goes on with its answer in place of the lock's. A test can so
+// make the lock fail, or move the name away after every lock, on every
+// system.
+extern bool (*OutputLockHook)(const char *Path, bool Locked);
 
 // Undoes the run's appends through the kept handle: cuts a regular file back
 // to its old length, or removes it when this run created it and it was
@@ -47,8 +63,10 @@ std::FILE *OpenOutputFile(OutputFile *Output, const char *Path);
 int RestoreOutputFile(const OutputFile *Output);
 
 // Ends the interruption handling, releases the lock and closes the handle.
-// Returns 0, or -1 when the close reported an error.
-int ReleaseOutputFile(OutputFile *Output);
+// Reports nothing: what the run wrote went through the stream, whose own
+// close tells of a failure, and nothing can be taken back once the lock is
+// gone; the system lets the lock go whatever this close answers.
+void ReleaseOutputFile(OutputFile *Output);
 
 // Writes Text[0, Length) to standard output at once. On Windows each line
 // feed goes out as CR LF, as console programs write it; the text is UTF-8,

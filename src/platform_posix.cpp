@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -119,6 +120,8 @@ void OnInterrupt(int Signal) {
 
 } // namespace
 
+bool (*OutputLockHook)(const char *Path, bool Locked) = nullptr;
+
 std::FILE *OpenInputFile(const char *Path) {
   int Fd = OpenRetrying(Path, O_RDONLY);
   if (Fd < 0)
@@ -142,13 +145,48 @@ bool IsSameFile(const char *PathA, const char *PathB) {
   return stat(PathA, &A) == 0 && stat(PathB, &B) == 0 && SameInode(A, B);
 }
 
+bool IsSameOpenFile(std::FILE *Input, const OutputFile *Output) {
+  struct stat A, B;
+  return fstat(fileno(Input), &A) == 0 && fstat(static_cast<int>(Output->Handle), &B) == 0 &&
+         SameInode(A, B);
+}
+
 namespace {
+
+// The name that a chain of symbolic links from Path ends in, in *Target:
+// each link's target is taken relative to the folder of the link. False when
+// a link cannot be read, or the chain is too long.
+bool FollowLinks(const char *Path, std::string *Target) {
+  *Target = Path;
+  for (int Links = 0; Links < 40; Links++) {
+    struct stat Info;
+    if (lstat(Target->c_str(), &Info) != 0)
+      return errno == ENOENT;
+    if (!S_ISLNK(Info.st_mode))
+      return true;
+    std::string Link(static_cast<std::size_t>(Info.st_size > 0 ? Info.st_size : 255) + 1, '\0');
+    ssize_t Length = readlink(Target->c_str(), Link.data(), Link.size());
+    if (Length <= 0 || static_cast<std::size_t>(Length) >= Link.size())
+      return false;
+    Link.resize(static_cast<std::size_t>(Length));
+    std::size_t Slash = Target->rfind('/');
+    if (Link[0] == '/' || Slash == std::string::npos)
+      *Target = Link;
+    else
+      *Target = Target->substr(0, Slash + 1) + Link;
+  }
+  return false;
+}
+
+// Where a dangling symbolic link led the output: the name that this run's
+// open created, kept for the run, as it is the one to remove.
+std::string LinkTarget;
 
 // OpenOutputFile with the interruptions blocked; Waiting is the signal mask
 // to wait for another run's lock with.
 std::FILE *OpenAndArm(OutputFile *Output, const char *Path, const sigset_t *Waiting) {
-  Output->Path = Path;
   for (int Attempt = 0;; Attempt++) {
+    Output->Path = Path;
     // Whether this run creates the file is decided by the open itself.
     bool Created = true;
     int Fd = OpenRetrying(Path, O_RDWR | O_APPEND | O_CREAT | O_EXCL);
@@ -161,21 +199,35 @@ std::FILE *OpenAndArm(OutputFile *Output, const char *Path, const sigset_t *Wait
         struct stat Link;
         if (lstat(Path, &Link) != 0 && Attempt < 100)
           continue;
-        // A dangling symbolic link: "a+" creates its target.
-        Fd = OpenRetrying(Path, O_RDWR | O_APPEND | O_CREAT);
+        // A dangling symbolic link: "a+" creates its target, which this run
+        // then removes by that name if it fails.
+        if (!FollowLinks(Path, &LinkTarget))
+          return nullptr;
+        Created = true;
+        Fd = OpenRetrying(LinkTarget.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL);
+        if (Fd < 0 && errno == EEXIST && Attempt < 100)
+          continue;
+        Output->Path = LinkTarget.c_str();
       }
     }
     if (Fd < 0)
       return nullptr;
     struct stat Opened;
     if (fstat(Fd, &Opened) != 0)
-      return AbandonOutput(Fd, Created, Path, nullptr);
+      return AbandonOutput(Fd, Created, Output->Path, nullptr);
     struct stat Open = Opened;
     Output->Regular = S_ISREG(Open.st_mode);
     if (Output->Regular) {
       struct stat Named;
-      if (!LockOutput(Fd, Waiting) || fstat(Fd, &Open) != 0)
-        return AbandonOutput(Fd, Created, Path, &Opened);
+      // Without the lock a new file stays, empty: a run that did get it may
+      // be appending to it, and removing the name would lose that block.
+      bool Locked = LockOutput(Fd, Waiting);
+      if (OutputLockHook)
+        Locked = OutputLockHook(Path, Locked);
+      if (!Locked)
+        return AbandonOutput(Fd, false, Output->Path, &Opened);
+      if (fstat(Fd, &Open) != 0)
+        return AbandonOutput(Fd, Created, Output->Path, &Opened);
       // The run that held the lock may have removed the file (its rollback)
       // or someone may have put another in its place: start again on what
       // the name leads to now. A name that keeps leading elsewhere ends the
@@ -186,7 +238,7 @@ std::FILE *OpenAndArm(OutputFile *Output, const char *Path, const sigset_t *Wait
         continue;
       }
       if (!Current)
-        return AbandonOutput(Fd, Created, Path, &Opened);
+        return AbandonOutput(Fd, Created, Output->Path, &Opened);
     }
     Output->Created = Created;
     Output->OldSize = Output->Regular ? static_cast<std::uint64_t>(Open.st_size) : 0;
@@ -197,7 +249,7 @@ std::FILE *OpenAndArm(OutputFile *Output, const char *Path, const sigset_t *Wait
     if (!File) {
       if (StreamFd >= 0)
         close(StreamFd);
-      return AbandonOutput(Fd, Created, Path, &Opened);
+      return AbandonOutput(Fd, Created, Output->Path, &Opened);
     }
     std::setvbuf(File, nullptr, _IONBF, 0);
     Output->Handle = Fd;
@@ -227,12 +279,12 @@ int RestoreOutputFile(const OutputFile *Output) {
   return UndoOutput(Output);
 }
 
-int ReleaseOutputFile(OutputFile *Output) {
+void ReleaseOutputFile(OutputFile *Output) {
   Disarm();
-  // Closing the last descriptor releases the lock.
-  int Result = close(static_cast<int>(Output->Handle));
+  // Closing the last descriptor releases the lock; Linux frees the
+  // descriptor even when close reports an error.
+  close(static_cast<int>(Output->Handle));
   Output->Handle = -1;
-  return Result == 0 || errno == EINTR ? 0 : -1;
 }
 
 int WriteConsoleText(const char *Text, std::size_t Length) {

@@ -9,6 +9,7 @@
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#include <winternl.h>
 
 // File names arrive in the active code page, which the application manifest
 // makes UTF-8, so the narrow calls below take any name that Windows allows.
@@ -127,6 +128,95 @@ bool MarkRemoved(HANDLE Remover) {
                                     sizeof Disposition) != 0;
 }
 
+// The system's own call for setting a file's information, which takes the
+// NT names and allocates nothing; null where it cannot be found.
+using SetInformationCall = NTSTATUS(NTAPI *)(HANDLE, IO_STATUS_BLOCK *, void *, ULONG, ULONG);
+SetInformationCall SetInformation = nullptr;
+constexpr ULONG FileRenameInformationClass = 10;
+constexpr ULONG FileDispositionInformationExClass = 64;
+constexpr ULONG DispositionDelete = 0x1;
+constexpr ULONG DispositionPosixSemantics = 0x2;
+
+// The name that a created output takes in its folder before it is marked
+// for removal, as the rename wants it: a run that waits for the lock then
+// finds the name gone and starts again, also where the system does not tell
+// it that the file is being removed (Wine). Made while the output is opened,
+// for the console handler may need it while the main thread is stopped.
+alignas(FILE_RENAME_INFO) unsigned char Parting[sizeof(FILE_RENAME_INFO) + 32768 * sizeof(WCHAR)];
+ULONG PartingSize = 0; // 0: none made
+
+// Makes the parting name for the output at Path: "\??\" and its full path,
+// with its last part replaced by one of this process's own.
+void PrepareParting(const char *Path) {
+  PartingSize = 0;
+  if (!SetInformation) {
+    FARPROC Call = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtSetInformationFile");
+    SetInformation = reinterpret_cast<SetInformationCall>(reinterpret_cast<void (*)()>(Call));
+  }
+  int Wide = MultiByteToWideChar(CP_ACP, 0, Path, -1, nullptr, 0);
+  if (Wide <= 0)
+    return;
+  std::wstring Name(static_cast<std::size_t>(Wide), L'\0');
+  if (MultiByteToWideChar(CP_ACP, 0, Path, -1, Name.data(), Wide) != Wide)
+    return;
+  DWORD Length = GetFullPathNameW(Name.c_str(), 0, nullptr, nullptr);
+  if (Length == 0)
+    return;
+  std::wstring Full(Length, L'\0');
+  Length = GetFullPathNameW(Name.c_str(), Length, Full.data(), nullptr);
+  Full.resize(Length);
+  std::size_t Slash = Full.find_last_of(L"\\/");
+  if (Slash == std::wstring::npos)
+    return;
+  static unsigned Count = 0;
+  std::wstring Unique = L".cheatlines";
+  for (std::uint64_t Part : {std::uint64_t{GetCurrentProcessId()}, std::uint64_t{++Count},
+                             std::uint64_t{GetTickCount64()}}) {
+    Unique += L'-';
+    do
+      Unique += L"0123456789abcdef"[Part % 16];
+    while ((Part /= 16) != 0);
+  }
+  Unique += L".removed";
+  std::wstring Folder = Full.substr(0, Slash + 1);
+  std::wstring Nt;
+  if (Folder.rfind(L"\\\\?\\", 0) == 0 || Folder.rfind(L"\\\\.\\", 0) == 0)
+    Nt = L"\\??\\" + Folder.substr(4);
+  else if (Folder.rfind(L"\\\\", 0) == 0)
+    Nt = L"\\??\\UNC\\" + Folder.substr(2);
+  else
+    Nt = L"\\??\\" + Folder;
+  Nt += Unique;
+  std::size_t Bytes = Nt.size() * sizeof(WCHAR);
+  if (sizeof(FILE_RENAME_INFO) + Bytes > sizeof Parting)
+    return;
+  auto *Rename = reinterpret_cast<FILE_RENAME_INFO *>(Parting);
+  Rename->ReplaceIfExists = FALSE;
+  Rename->RootDirectory = nullptr;
+  Rename->FileNameLength = static_cast<DWORD>(Bytes);
+  std::memcpy(Rename->FileName, Nt.data(), Bytes);
+  PartingSize = static_cast<ULONG>(sizeof(FILE_RENAME_INFO) + Bytes);
+}
+
+// Removes the file's name, through Remover (opened with DELETE access), and
+// the file once its last handle closes. Where the system can, the name goes
+// at once (POSIX semantics); elsewhere the file first takes its parting name.
+// Only calls that need neither the C runtime nor the heap: the console
+// handler runs this with the main thread stopped.
+bool RemoveName(HANDLE Remover) {
+  if (SetInformation) {
+    IO_STATUS_BLOCK Status;
+    ULONG Flags = DispositionDelete | DispositionPosixSemantics;
+    if (SetInformation(Remover, &Status, &Flags, sizeof Flags, FileDispositionInformationExClass) >=
+        0)
+      return true;
+    // A failed rename leaves the name as it is, to go when the file goes.
+    if (PartingSize > 0)
+      SetInformation(Remover, &Status, Parting, PartingSize, FileRenameInformationClass);
+  }
+  return MarkRemoved(Remover);
+}
+
 // An undo in two steps, so that the console handler can take the first,
 // which looks the output's name up, while the main thread still runs, and
 // the second, which only cuts back and marks for removal through handles it
@@ -153,7 +243,7 @@ Undo PrepareUndo(const OutputFile *Output) {
 int FinishUndo(Undo *Step) {
   bool Done = SetLength(Step->File, Step->Length) && !Step->Failed;
   if (Step->Remover != INVALID_HANDLE_VALUE) {
-    Done = MarkRemoved(Step->Remover) && Done;
+    Done = RemoveName(Step->Remover) && Done;
     CloseHandle(Step->Remover);
   }
   return Done ? 0 : -1;
@@ -230,6 +320,15 @@ HANDLE OpenOutputHandle(const char *Path, bool *Created) {
   return File;
 }
 
+// Whether the open that just failed with ERROR_ACCESS_DENIED met a name
+// whose removal is pending, which goes once the remover's handles close.
+bool IsRemovalPending() {
+  using LastStatusCall = NTSTATUS(NTAPI *)();
+  FARPROC Call = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetLastNtStatus");
+  auto LastStatus = reinterpret_cast<LastStatusCall>(reinterpret_cast<void (*)()>(Call));
+  return LastStatus && static_cast<DWORD>(LastStatus()) == 0xC0000056; // STATUS_DELETE_PENDING
+}
+
 // Closes an output that failed before it was armed, and removes it when this
 // run created it, nothing has been written to it and Path still leads to it.
 void Discard(const OutputFile *Output) {
@@ -268,6 +367,8 @@ bool WriteWhole(HANDLE File, bool Console, const void *Text, std::size_t Count) 
 
 } // namespace
 
+bool (*OutputLockHook)(const char *Path, bool Locked) = nullptr;
+
 std::FILE *OpenInputFile(const char *Path) {
   // A directory cannot be opened as a file here, so it fails at once.
   std::FILE *File = std::fopen(Path, "rb");
@@ -279,6 +380,12 @@ std::FILE *OpenInputFile(const char *Path) {
 bool IsSameFile(const char *PathA, const char *PathB) {
   FileIdentity A, B;
   return GetPathIdentity(PathA, &A) && GetPathIdentity(PathB, &B) && SameIdentity(A, B);
+}
+
+bool IsSameOpenFile(std::FILE *Input, const OutputFile *Output) {
+  FileIdentity A, B;
+  HANDLE File = ToHandle(_get_osfhandle(_fileno(Input)));
+  return GetIdentity(File, &A) && GetIdentity(ToHandle(Output->Handle), &B) && SameIdentity(A, B);
 }
 
 std::FILE *OpenOutputFile(OutputFile *Output, const char *Path) {
@@ -294,14 +401,16 @@ std::FILE *OpenOutputFile(OutputFile *Output, const char *Path) {
     if (File == INVALID_HANDLE_VALUE) {
       DWORD Error = GetLastError();
       // Gone in between, or still being removed by the run before: again.
-      bool Transient =
-          Error == ERROR_FILE_NOT_FOUND || (WasPending && Error == ERROR_ACCESS_DENIED);
+      bool Transient = Error == ERROR_FILE_NOT_FOUND ||
+                       (Error == ERROR_ACCESS_DENIED && (WasPending || IsRemovalPending()));
       if (Transient && Attempt < 100) {
         Sleep(Error == ERROR_ACCESS_DENIED ? 1 : 0);
         continue;
       }
       break;
     }
+    if (Created)
+      PrepareParting(Path);
     *Output = {reinterpret_cast<std::intptr_t>(File), Path, GetFileType(File) == FILE_TYPE_DISK,
                Created, 0};
     if (Output->Regular) {
@@ -313,9 +422,17 @@ std::FILE *OpenOutputFile(OutputFile *Output, const char *Path) {
         Locked = LockOutput(File, true);
         AcquireSRWLockExclusive(&Guard);
       }
+      if (OutputLockHook)
+        Locked = OutputLockHook(Path, Locked > 0) ? 1 : -1;
+      if (Locked < 0) {
+        // Without the lock a new file stays, empty: a run that did get it
+        // may be appending to it, and removing it would lose that block.
+        CloseHandle(File);
+        break;
+      }
       FILE_STANDARD_INFO Info{};
       LARGE_INTEGER Size{};
-      if (Locked < 0 || !GetFileInformationByHandleEx(File, FileStandardInfo, &Info, sizeof Info) ||
+      if (!GetFileInformationByHandleEx(File, FileStandardInfo, &Info, sizeof Info) ||
           !GetFileSizeEx(File, &Size)) {
         Discard(Output);
         break;
@@ -353,14 +470,13 @@ int RestoreOutputFile(const OutputFile *Output) {
   return Result;
 }
 
-int ReleaseOutputFile(OutputFile *Output) {
+void ReleaseOutputFile(OutputFile *Output) {
   // An interruption that holds the guard ends the process here.
   AcquireSRWLockExclusive(&Guard);
   Armed = false;
   ReleaseSRWLockExclusive(&Guard);
-  bool Closed = CloseHandle(ToHandle(Output->Handle)) != 0;
+  CloseHandle(ToHandle(Output->Handle));
   Output->Handle = -1;
-  return Closed ? 0 : -1;
 }
 
 // Straight to the handle, not through the C library, whose console output

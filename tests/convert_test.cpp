@@ -93,6 +93,7 @@ TEST(ConvertCheats, ConvertsOnlyTheRequestedSections) {
   };
   const std::string Entry = "K=4E0E:05:00:0:Lives\n";
   const std::string Line = "game1:0:4E0E:05:000:Lives\r\n";
+  const std::string LongWithLineFeed = Repeat('g', 30) + "\n";
   const Row Rows[] = {
       {"no section of the game", WholeRunInput, "game2", 0, ""},
       {"empty input", "", "game1", 0, ""},
@@ -117,6 +118,10 @@ TEST(ConvertCheats, ConvertsOnlyTheRequestedSections) {
        "[game1:x]\n" + Repeat('a', 2047) + "[other:x]\n" + Entry, "game1", 0, ""},
       {"entry split off a long line", "[game1:x]\n" + Repeat('#', 2047) + Entry, "game1", 1,
        Line + "\r\n"},
+      // A header without a colon after its name selects nothing.
+      {"game name with a line feed", "[game1\r\n" + Entry, "game1\n", 0, ""},
+      {"long game name with a line feed", "[" + LongWithLineFeed + Entry, LongWithLineFeed.c_str(),
+       0, ""},
       {"header with no name ends the game", "[game1:x]\n" + Entry + "[::", "game1", 1,
        Line + "\r\n"},
       {"last line without a line feed", "[game1:x]\nK=4E0E:05:00:0:Lives", "game1", 1,
@@ -234,8 +239,6 @@ TEST(ConvertCheats, WritesWhatThePieceByPieceLoopWrites) {
       {"entries of many shapes, CR LF", ToDos(Mine + Other + Mine), "game1"},
       {"over several blocks", RepeatText(Mine + Other, 60), "game1"},
       {"over several blocks, CR LF", ToDos(RepeatText(Mine + Other, 60)), "game1"},
-      {"header without a colon as the game", "[game1]\nK=1:2:3:4:D\n[game1]\r\nK=5:6:7:8:E\r\n",
-       "game1]\n"},
       {"Ctrl-Z ends a section", Mine + "K=1:2:3:4:D\x1A" + Mine, "game1"},
       {"CR before Ctrl-Z makes it data", Mine + "K=1:2:3:4:D\r\x1A" + "x\n" + Mine, "game1"},
       {"NUL in a line", Mine + std::string("K=1:2:3:4:D\0x\n", 15) + Mine, "game1"},
@@ -352,6 +355,7 @@ TEST(ConvertCheats, WritesWhatTheLiteralConverterWrites) {
       {"address wraps", Head + "A=FFFFFFFE:01020304:0:3:W\n", "game1"},
       {"last line without a line end", Head + "A=1:2:0:0:x:last", "game1"},
       {"no entry of the game", WholeRunInput, "game2"},
+      {"a game name with a line feed", "[game1\nA=1:2:0:0:x\n[game1\r\nB=2:3:0:0:y\n", "game1\n"},
   };
   for (const Row &R : Rows) {
     SCOPED_TRACE(R.Name);

@@ -331,6 +331,11 @@ std::vector<Row> CommonRows() {
        "[game1:x]\r\nA=100:5:0:0:before\r\n" + NamelessHeader + "B=200:6:0:0:after\r\n[::", {},
        Progress("game1", "in.txt", "out.txt") + Added(1), 0,
        "game1:0:100:05:000:before\r\n\r\n"},
+      // What xargs -0 passes for a name list that ends in a line feed: the
+      // name of a header without a colon, which selects nothing.
+      {"GameNameWithLineFeedSelectsNothing", Typed({"in.txt", "out.txt", "game\n"}),
+       "[game\r\nLives=10:20:00:0:Lives\r\n", {}, Progress("game\n", "in.txt", "out.txt") + Added(0),
+       0, ""},
       {"LongGameNameMatchesWhole", Typed({"in.txt", "out.txt", "LongGameName"}),
        "[longgame:x]\r\nA=1:1:0:0:prefix\r\n[longgamename:x]\r\nB=2:2:0:0:whole\r\n"
        "[longgamenamex:x]\r\nC=3:3:0:0:longer\r\n",
@@ -414,7 +419,9 @@ std::vector<Row> SystemRows() {
   return {
       // The lock and the checks after the open: a file that this run created
       // goes again, when the run can still tell that the name leads to it.
-      FaultRow("LockFailsNewListRemoved", "flock", 0, Std, {}, Unwritable, 3, {}),
+      // A lock that fails leaves a new list empty: a run that did get the
+      // lock may be appending to it.
+      FaultRow("LockFailsNewListStaysEmpty", "flock", 0, Std, {}, Unwritable, 3, ""),
       FaultRow("LockFailsOldListKept", "flock", 0, Std, Old, Unwritable, 3, Old),
       FaultRow("FstatFailsAfterTheLockNewListRemoved", "fstat", 1, Std, {}, Unwritable, 3, {}),
       // Without fstat nothing tells that the name still leads to the new
@@ -429,6 +436,9 @@ std::vector<Row> SystemRows() {
       // removes the list it created: the run makes the list anew and, failing,
       // removes it again.
       FaultRow("RemovedBeforeReopenNewListRemoved", "vanish", 0, MemArgs, Old, MemConsole, 2, {}),
+      // The output's name comes to lead to the input after the names were
+      // compared: the opened files tell, and nothing is appended to the input.
+      FaultRow("SameFileOnlyOnceOpened", "alias", 0, Std, {}, SameName, 1, OneEntryIn),
       // The undo of a failed run: a list that cannot be cut back is what the
       // user hears about; a new one goes by its name alone.
       FaultRow("CutFailsAfterReadErrorOldListKept", "ftruncate", 0, MemArgs, Old, MemUnwritable, 3,
@@ -447,6 +457,12 @@ std::vector<Row> SystemRows() {
        "[\xE9t\xE9:lowered]\r\nA=10:1:0:0:wrong\r\n[\xC9t\xE9:kept]\r\nB=20:2:0:0:right\r\n", {},
        Progress("\xC9t\xE9", "in.txt", "out.txt") + Added(1), 0,
        "\xC9t\xE9:0:20:02:000:right\r\n\r\n"},
+      // A dangling link: the run creates its target, and a failed run
+      // removes that again.
+      {"DanglingLinkCreatesItsTarget", Std, OneEntryIn, {}, OneEntryConsole, 0, OneEntryOut,
+       [] { ASSERT_EQ(symlink("real.txt", "out.txt"), 0); }, "real.txt"},
+      {"DanglingLinkFailedRunRemovesItsTarget", MemArgs, {}, {}, MemConsole, 2, {},
+       [] { ASSERT_EQ(symlink("real.txt", "out.txt"), 0); }, "real.txt"},
       {"SameFileThroughSymlink", Std, OneEntryIn, {}, SameName, 1, OneEntryIn,
        [] { ASSERT_EQ(symlink("in.txt", "out.txt"), 0); }},
       // /proc/self/mem opens, but its first page is not mapped: reading fails.

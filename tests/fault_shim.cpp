@@ -7,7 +7,10 @@
 //                           removal of the file's name; or vanish, where the
 //                           file is removed just before the first open of it
 //                           that cannot create it; or interrupt, where the
-//                           first fstat of the file sends the run SIGTERM
+//                           first fstat of the file sends the run SIGTERM;
+//                           or alias, where just before the first open of
+//                           the file its name becomes a second name of
+//                           in.txt in the current folder
 //   CHEATLINES_FAULT_FILE   the last part of the file's name
 //   CHEATLINES_FAULT_AFTER  how many such calls go through first (none)
 // Every call on other files, and every call without orders, goes through.
@@ -83,14 +86,21 @@ template <typename Function> Function *Next(const char *Name) {
   return reinterpret_cast<Function *>(dlsym(RTLD_NEXT, Name));
 }
 
-// open, after removing the file of the orders when it is to
-// vanish.
+// open, after removing the file of the orders when it is to vanish, or
+// making it a name of in.txt when it is to be an alias.
 int OpenVanishing(const char *Path, int Flags, mode_t Mode) {
   static bool Vanished = false;
+  static bool Aliased = false;
   if (!Vanished && (Flags & O_CREAT) == 0 && IsTarget(Path, std::strlen(Path)) &&
       std::strcmp(Order("CHEATLINES_FAULT"), "vanish") == 0) {
     Vanished = true;
     Next<int(const char *)>("unlink")(Path);
+  }
+  if (!Aliased && IsTarget(Path, std::strlen(Path)) &&
+      std::strcmp(Order("CHEATLINES_FAULT"), "alias") == 0) {
+    Aliased = true;
+    Next<int(const char *)>("unlink")(Path);
+    link("in.txt", Path);
   }
   return Next<int(const char *, int, ...)>("open")(Path, Flags, Mode);
 }

@@ -175,10 +175,11 @@ std::vector<int> ConvertedIds(const std::string &Raw, const std::string &GameNam
 }
 
 TEST(ListGames, AgreesWithTheConverter) {
-  // Every name the pool can make, lowered as an argument is, and the name a
-  // header without a colon would need.
-  const std::vector<std::string> Arguments = {"alpha",       "beta gamma", "moon", "x",
-                                              "caf\xC3\xA9", "b]",         "zed",  "b]]"};
+  // Every name the pool can make, lowered as an argument is, two that no
+  // header gives ("b]", "b]]"), and the name of a header without a colon
+  // ("b]\n"), which selects nothing.
+  const std::vector<std::string> Arguments = {"alpha", "beta gamma", "moon", "x",   "caf\xC3\xA9",
+                                              "b]",    "zed",        "b]]",  "b]\n"};
   for (unsigned Seed = 1; Seed <= 40; Seed++) {
     MadeList Made = MakeList(Seed);
     ListResult Result = ListReadFailed;

@@ -111,7 +111,9 @@ bool ParseLine(char *Line, const std::string &GameName, LiteralRecord *Cheat, bo
     Cheat->Game = Name ? Name : "";
     return false;
   }
-  if (Cheat->Game != GameName)
+  // A header without a colon after its name, whose name keeps the line
+  // feed, selects nothing: the tool's choice.
+  if (Cheat->Game != GameName || GameName.find('\n') != std::string::npos)
     return false;
   const char *Key = std::strtok(Line, "=");
   const char *Fields[6];

@@ -4,7 +4,8 @@
 # the middle of a conversion by feeding its input through a FIFO, then
 # interrupted; the output must be as it was, and the run must end with the
 # status of a Ctrl-C (0xC000013A, whose low byte 0x3A is what Linux sees).
-# Then ROUNDS runs each (30 unless set) on a list read straight from a file
+# A run that waits for the lock of such a run, one that created the output,
+# must not lose its block. Then ROUNDS runs each (30 unless set) on a list read straight from a file
 # are interrupted after a random delay: anywhere from the start through the
 # writes, the close and the release to the end. Each must leave the output
 # as it was (with the status of a Ctrl-C once the run has begun to print),
@@ -42,23 +43,31 @@ gone() {
   return 1
 }
 
-failed=0
-for case in existing new; do
-  rm -f fifo out.txt
+# Starts a run that reads head.txt through a FIFO into out.txt, its process
+# in pid, and returns once some code lines reached the output (at most 20 s
+# later): the run then holds the lock in the middle of its conversion until
+# descriptor 3, the FIFO's writing end, closes.
+hold() {
+  rm -f fifo
   mkfifo fifo
-  [[ $case == existing ]] && printf 'old:0:1:00:000:x\r\n' >out.txt
-  before=$(cat out.txt 2>/dev/null | od -An -tx1 || true)
   set -m
   "$wine" cheatlines.exe fifo out.txt g1 >console.txt 2>/dev/null &
   pid=$!
   set +m
   exec 3>fifo
   cat head.txt >&3
-  # Held once some code lines reached the output; wait for that, at most 20 s.
   for ((tries = 0; tries < 2000; tries++)); do
     (($(stat -c %s out.txt 2>/dev/null || echo 0) > 18)) && break
     sleep 0.01
   done
+}
+
+failed=0
+for case in existing new; do
+  rm -f out.txt
+  [[ $case == existing ]] && printf 'old:0:1:00:000:x\r\n' >out.txt
+  before=$(cat out.txt 2>/dev/null | od -An -tx1 || true)
+  hold
   kill -INT "$pid"
   status=0
   wait "$pid" || status=$?
@@ -77,6 +86,51 @@ for case in existing new; do
     echo "ok ($case output): Ctrl-C left the output as it was, status $status"
   fi
 done
+
+# A run that waits behind an interrupted run that created the output. The
+# first run, held on its FIFO with code lines written, has the lock; the
+# second is started on a list of one entry and, 3 s later, must still be
+# waiting, silent. Then the first gets Ctrl-C. The second must start again on
+# the name and leave exactly its own block in a new list (status 0), or fail
+# with status 3 and leave nothing; its block must never be lost with a
+# status 0.
+printf '[g1:Title]\r\nB=5:6:0:0:waiting\r\n' >waiting.txt
+rm -f waiting-whole.txt
+"$wine" cheatlines.exe waiting.txt waiting-whole.txt g1 >/dev/null 2>&1
+rm -f out.txt
+hold
+"$wine" cheatlines.exe waiting.txt out.txt g1 >waiting-console.txt 2>/dev/null &
+waiting=$!
+sleep 3
+held=0
+kill -0 "$waiting" 2>/dev/null && [[ ! -s waiting-console.txt ]] && held=1
+kill -INT "$pid"
+wait "$pid" || true
+exec 3>&-
+ended=0
+for ((tries = 0; tries < 200; tries++)); do
+  kill -0 "$waiting" 2>/dev/null || { ended=1; break; }
+  sleep 0.1
+done
+((ended)) || kill -KILL "$waiting"
+status=0
+wait "$waiting" || status=$?
+# The first run's file goes once wineserver has closed its handles.
+sleep 1
+if ((!held)); then
+  echo "FAIL (waiting run): it did not wait for the interrupted run's lock"
+  failed=1
+elif ((!ended)); then
+  echo "FAIL (waiting run): it did not end within 20 s of the interruption"
+  failed=1
+elif ((status == 0)) && cmp -s out.txt waiting-whole.txt; then
+  echo "ok (waiting run): it started again on the name and wrote its block into a new list"
+elif ((status == 3)) && [[ ! -e out.txt ]]; then
+  echo "ok (waiting run): it failed with status 3 and left nothing"
+else
+  echo "FAIL (waiting run): status $status, $(stat -c %s out.txt 2>/dev/null || echo no) bytes of output; console: $(tr -d '\r\n' <waiting-console.txt)"
+  failed=1
+fi
 
 # Sends SIGINT to process $1 after $2 seconds. A run that has not ended 10 s
 # later is stuck: it is killed, and the answer is false.
