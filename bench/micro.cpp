@@ -12,7 +12,6 @@
 #include "convert.h"
 #include "dosread.h"
 #include "doswrite.h"
-#include "frontend.h"
 #include "listgen.h"
 #include "plainentry.h"
 

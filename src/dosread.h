@@ -42,11 +42,8 @@ struct DosInput {
   char Piece[MaxPiece + 1];
 };
 
-// Opens Path for reading in binary. Returns 0, or -1 when it cannot be opened
-// or is a directory.
-int OpenDosInput(DosInput *Input, const char *Path);
-
-// Wraps an already open stream (a memory stream, for example) as an input.
+// Wraps an open stream as an input: the input list as the front end opened
+// it (OpenDosInput), or a memory stream.
 void AttachDosInput(DosInput *Input, std::FILE *File);
 
 // Reads the next piece into Input->Piece (NUL-terminated) and returns its

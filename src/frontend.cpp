@@ -28,6 +28,16 @@ void PrintConsole(const char *Format, ...) {
   WriteConsoleText(Large.data(), Size);
 }
 
+int OpenDosInput(DosInput *Input, const char *Path) {
+  // Unbuffered: blocks go straight into the input's own, not through a
+  // second buffer.
+  std::FILE *File = OpenInputFile(Path);
+  if (!File)
+    return -1;
+  AttachDosInput(Input, File);
+  return 0;
+}
+
 void DisplayHelp(const char *ProgramName) {
   PrintConsole("Syntax : %s <CheatFileIn> <CheatFileOut> <GameName>\n\n", ProgramName);
 }
