@@ -71,6 +71,7 @@ bool IsGameSection(const GameMatch &Match) {
 
 ConvertResult ConvertCheats(DosInput *Input, DosOutput *Output, const char *GameName,
                             std::int64_t *Count) {
+  Cheat = CheatRecord{};
   std::int64_t Added = 0;
   CodeLineHead Head;
   PrepareCodeLineHead(&Head, GameName);

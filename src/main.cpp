@@ -1,6 +1,5 @@
 #include <cstdint>
 
-#include "cheatlist.h"
 #include "convert.h"
 #include "dosread.h"
 #include "doswrite.h"
@@ -51,7 +50,6 @@ int main(int argc, char **argv) {
     return Fail(StatusUnwritable, CheatFileOut);
   AttachDosOutput(&Output, OutputStream);
 
-  Cheat.Game[0] = '\0';
   PrintConsole("\nAdding cheats for game '%s' in '%s' into '%s' .... ", GameName, CheatFileIn,
                CheatFileOut);
 
