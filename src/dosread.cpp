@@ -117,7 +117,7 @@ std::size_t TakeDosPiece(const char *Raw, std::size_t Length, char *Piece, std::
   return In;
 }
 
-std::size_t SkipDosLines(const char *Raw, std::size_t Length) {
+std::size_t SkipDosPieces(const char *Raw, std::size_t Length) {
   std::size_t Mark = 0;
   return SkipPieces(Raw, 0, Length, &Mark);
 }

@@ -20,7 +20,7 @@ std::size_t TakeDosPiece(const char *Raw, std::size_t Length, char *Piece, std::
 // Returns the offset of the first piece not skipped; the pieces before it are
 // exactly those that TakeDosPiece would have handed out there. Looks at each
 // byte about once, however long the lines are.
-std::size_t SkipDosLines(const char *Raw, std::size_t Length);
+std::size_t SkipDosPieces(const char *Raw, std::size_t Length);
 
 // Size of the raw block read from the input at a time.
 constexpr std::size_t DosInputBlock = 1 << 18;

@@ -6,7 +6,7 @@
 
 #include "platform.h"
 
-void PrintConsole(const char *Format, ...) {
+void PrintStdout(const char *Format, ...) {
   // Names have no length limit: a message that outgrows the buffer on the
   // stack is formatted again into one of its size.
   char Small[512];
@@ -39,7 +39,7 @@ int OpenDosInput(DosInput *Input, const char *Path) {
 }
 
 void DisplayHelp(const char *ProgramName) {
-  PrintConsole("Syntax : %s <CheatFileIn> <CheatFileOut> <GameName>\n\n", ProgramName);
+  PrintStdout("Syntax : %s <CheatFileIn> <CheatFileOut> <GameName>\n\n", ProgramName);
 }
 
 static char LowerAsciiChar(char C) {

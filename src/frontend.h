@@ -10,8 +10,9 @@ constexpr int StatusUnreadable = 2;
 constexpr int StatusUnwritable = 3;
 constexpr int StatusSyntax = 99;
 
-// Prints Format, formatted as printf does, on the console at once.
-[[gnu::format(printf, 1, 2)]] void PrintConsole(const char *Format, ...);
+// Prints Format, formatted as printf does, on standard output at once,
+// whether that is a console, a file or a pipe.
+[[gnu::format(printf, 1, 2)]] void PrintStdout(const char *Format, ...);
 
 // Opens the input list Path for reading in binary, unbuffered, as Input.
 // Returns 0, or -1 when it cannot be opened or is a directory.

@@ -161,8 +161,7 @@ TEST(ConvertCheats, BeginsFromTheEmptyRecord) {
     Cheat.AltValue = 0x11;
     Cheat.Flags = 0x1F;
     std::int64_t Count = 0;
-    EXPECT_EQ(ConvertCheats(Input.get(), OpenMemoryOutput(&Memory), "game1", &Count),
-              ConvertDone);
+    EXPECT_EQ(ConvertCheats(Input.get(), OpenMemoryOutput(&Memory), "game1", &Count), ConvertDone);
     CloseDosInput(Input.get());
     EXPECT_EQ(Count, 1);
     EXPECT_EQ(CloseMemoryOutput(&Memory), Want);
