@@ -74,7 +74,8 @@ Conversion ConvertWithFrontEnd(const std::string &File, const char *GameName) {
   MemorySink Sink;
   std::FILE *In = StartConversion(File, &Sink);
   std::memset(&Cheat, 0x5A, sizeof Cheat);
-  std::strcpy(Cheat.Game, GameName);
+  std::size_t GameLength = std::strlen(GameName);
+  std::memcpy(Cheat.Game, GameName, GameLength + 1);
   Cheat.Name[0] = '\0';
   Cheat.NameLength = 0;
   Cheat.Extra[0] = '\0';
