@@ -12,7 +12,6 @@
 #include "convert.h"
 #include "dosread.h"
 #include "doswrite.h"
-#include "frontend.h"
 #include "listgen.h"
 #include "plainentry.h"
 
@@ -116,7 +115,6 @@ void TimeConvert(benchmark::State &State, double Share) {
   AttachDosOutput(&Output, Sink);
   for (auto _ : State) {
     AttachDosInput(&Input, fmemopen(const_cast<char *>(List), Size, "rb"));
-    Cheat = CheatRecord{};
     std::int64_t Count = 0;
     benchmark::DoNotOptimize(ConvertCheats(&Input, &Output, Game, &Count));
     CloseDosInput(&Input);

@@ -3,7 +3,8 @@
 // tool lowers it); the rest is the input cheat list. ConvertCheats must write
 // nothing but well-formed code lines, one per counted byte of a cheat, and
 // the same bytes, count and final record as a plain piece-by-piece loop
-// (ReadDosPiece, ParseLine, AddCheat); that loop must write the same with
+// (ReadDosPiece, ParseLine, AddCheat) from the empty record, whatever record
+// it starts with; that loop must write the same with
 // AddCheatLines in place of AddCheat; ParsePlainEntry, on the raw bytes at
 // every piece start, must take a line as ParseEntry takes its piece, or leave
 // it and the record alone; an input without CRs must convert as its CR LF
@@ -51,13 +52,12 @@ struct Conversion {
 };
 
 // Starts a conversion of File: its bytes as the input, a memory sink as the
-// output, and an empty record. Returns the input's stream.
+// output. Returns the input's stream.
 std::FILE *StartConversion(const std::string &File, MemorySink *Sink) {
   std::FILE *In = OpenMemoryStream(File.data(), File.size());
   AttachDosInputStream(&Input, In, File.size());
   OpenMemorySink(Sink);
   AttachDosOutput(&Output, Sink->File);
-  Cheat = CheatRecord{};
   return In;
 }
 
@@ -68,9 +68,18 @@ std::string FinishConversion(std::FILE *In, MemorySink *Sink) {
   return CloseMemorySink(Sink);
 }
 
+// ConvertCheats, after a record left in the game's section with every field
+// set, which it must not take from.
 Conversion ConvertWithFrontEnd(const std::string &File, const char *GameName) {
   MemorySink Sink;
   std::FILE *In = StartConversion(File, &Sink);
+  std::memset(&Cheat, 0x5A, sizeof Cheat);
+  std::size_t GameLength = std::strlen(GameName);
+  std::memcpy(Cheat.Game, GameName, GameLength + 1);
+  Cheat.Name[0] = '\0';
+  Cheat.NameLength = 0;
+  Cheat.Extra[0] = '\0';
+  Cheat.ExtraLength = 0;
   Conversion Result{"", 0, -1, {}};
   Require(ConvertCheats(&Input, &Output, GameName, &Result.Count) == ConvertDone,
           "ConvertCheats failed on memory streams");
@@ -79,12 +88,13 @@ Conversion ConvertWithFrontEnd(const std::string &File, const char *GameName) {
   return Result;
 }
 
-// The plain loop, with its code lines written by AddCheat or, with Head, by
-// AddCheatLines.
+// The plain loop from the empty record, with its code lines written by
+// AddCheat or, with Head, by AddCheatLines.
 Conversion ConvertPieceByPiece(const std::string &File, const char *GameName,
                                CodeLineHead *Head = nullptr) {
   MemorySink Sink;
   std::FILE *In = StartConversion(File, &Sink);
+  Cheat = CheatRecord{};
   Conversion Result{"", 0, 0, {}};
   while (ReadDosPiece(&Input) > 0) {
     if (ParseLine(Input.Piece, GameName)) {

@@ -1,7 +1,7 @@
 // The file layer on arbitrary bytes. Every way of reading the input
 // (TakeDosPiece directly, ReadDosPiece, ReadDosHeader, the two mixed, pieces
 // taken where they were read through PeekDosInput and ConsumeDosInput, and
-// the skips of SkipDosLines) must hand out exactly the pieces that the plain
+// the skips of SkipDosPieces) must hand out exactly the pieces that the plain
 // DOS reading rules cut from it; text written with EncodeDosText or WriteDosText
 // must be the text with each line feed stored as CR LF, and read back whole.
 
@@ -136,11 +136,11 @@ void CheckReader(const char *Raw, std::size_t Size, const std::vector<ModelPiece
   std::fclose(File);
 }
 
-// SkipDosLines from some piece starts, over bytes up to the next Ctrl-Z:
+// SkipDosPieces from some piece starts, over bytes up to the next Ctrl-Z:
 // where it stops, plain reading must go on with a later piece, and nothing
 // it passed over may be a header.
-void CheckSkipDosLines(const char *Raw, std::size_t Size, const std::vector<ModelPiece> &Model,
-                       std::uint64_t Seed) {
+void CheckSkipDosPieces(const char *Raw, std::size_t Size, const std::vector<ModelPiece> &Model,
+                        std::uint64_t Seed) {
   std::size_t Tries = Model.size() < 8 ? Model.size() : 8;
   for (std::size_t Try = 0; Try < Tries; Try++) {
     std::size_t First = Try == 0 ? 0 : Below(NextRandom(&Seed), Model.size());
@@ -154,19 +154,19 @@ void CheckSkipDosLines(const char *Raw, std::size_t Size, const std::vector<Mode
     // whether it ends the input.
     if (const void *CtrlZ = std::memchr(Raw + Start, '\x1A', Window))
       Window = static_cast<std::size_t>(static_cast<const char *>(CtrlZ) - (Raw + Start));
-    std::size_t Skipped = SkipDosLines(CopyToBlockEnd(Raw + Start, Window), Window);
-    Require(Skipped <= Window, "SkipDosLines went past its bytes");
+    std::size_t Skipped = SkipDosPieces(CopyToBlockEnd(Raw + Start, Window), Window);
+    Require(Skipped <= Window, "SkipDosPieces went past its bytes");
     std::size_t Next = First;
     while (Next < Model.size() && Model[Next].RawStart < Start + Skipped) {
-      Require(!IsHeader(Model[Next]), "SkipDosLines passed over a header");
+      Require(!IsHeader(Model[Next]), "SkipDosPieces passed over a header");
       Next++;
     }
     if (Next < Model.size()) {
-      Require(Model[Next].RawStart == Start + Skipped, "SkipDosLines stopped inside a piece");
+      Require(Model[Next].RawStart == Start + Skipped, "SkipDosPieces stopped inside a piece");
     } else {
       std::size_t Stop = 0;
       Require(CutModelPieces(Raw + Start + Skipped, Size - Start - Skipped, &Stop).empty(),
-              "SkipDosLines stopped where plain reading would not go on");
+              "SkipDosPieces stopped where plain reading would not go on");
     }
   }
 }
@@ -229,7 +229,7 @@ void CheckFileLayer(const char *Raw, std::size_t Size, std::uint64_t Seed) {
   CheckReader(Raw, Size, Model, HeadersOnly, Seed);
   CheckReader(Raw, Size, Model, Mixed, Seed);
   CheckReader(Raw, Size, Model, InPlace, Seed);
-  CheckSkipDosLines(Raw, Size, Model, Seed);
+  CheckSkipDosPieces(Raw, Size, Model, Seed);
   CheckWriting(Raw, Size, Seed);
 }
 

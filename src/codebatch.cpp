@@ -63,9 +63,8 @@ void CopyTail(char *To, const char *From, std::size_t Length) {
   }
 }
 
-// The longest head: an encoded game name no longer than a field, ':', the
-// lowest unit and ':'.
-constexpr std::size_t MaxHead = 2 * MaxCheatText + 13;
+// The longest head: an encoded game name no longer than a field and ":0:".
+constexpr std::size_t MaxHead = 2 * MaxCheatText + 3;
 
 // The room that AddCheatLines reserves for one line, beside its texts: the
 // address, ':', the data, the type field, " (i/n)", ':' before the extra and
@@ -87,26 +86,17 @@ void PrepareCodeLineHead(CodeLineHead *Head, const char *GameName) {
     return;
   char *End = Head->Text + EncodeDosText(GameName, GameLength, Head->Text);
   *End++ = ':';
-  Head->GameLength = static_cast<std::size_t>(End - Head->Text);
-  Head->Unit = 0;
   *End++ = '0';
   *End++ = ':';
   Head->Length = static_cast<std::size_t>(End - Head->Text);
 }
 
-int AddCheatLines(DosOutput *Output, CodeLineHead *Head, const CheatRecord &Record) {
+int AddCheatLines(DosOutput *Output, const CodeLineHead *Head, const CheatRecord &Record) {
   static_assert(sizeof Head->Text >= MaxHead && sizeof Head->Text >= ShortTextReach &&
                     sizeof Record.Name >= ShortTextReach && sizeof Record.Extra >= ShortTextReach,
                 "every text is copied as a short one from its whole field");
-  if (Head->Length == 0)
+  if (Head->Length == 0 || Record.Unit != 0)
     return AddCheat(Output, Head->GameName, Record);
-  // Every entry taken has Unit 0, which the head holds already.
-  if (Record.Unit != Head->Unit) {
-    char *End = PutDecimal(Head->Text + Head->GameLength, Record.Unit, 1);
-    *End++ = ':';
-    Head->Length = static_cast<std::size_t>(End - Head->Text);
-    Head->Unit = Record.Unit;
-  }
   int Count = static_cast<int>(Record.Flags & FlagByteCount) + 1;
   const CheatKind &Kind = GetCheatKind(Record);
   std::uint32_t Data = KindData(Kind, Record);

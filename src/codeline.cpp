@@ -19,7 +19,8 @@ int AddCheat(DosOutput *Output, const char *GameName, const CheatRecord &Record)
   std::size_t ExtraLength = std::strlen(Record.Extra);
 
   // The start of every line, "game:unit:", is made once. A game name that
-  // matched a section fits in it; a longer one goes out apart.
+  // matched a section fits in it; a longer one, which only the tests give,
+  // goes out apart.
   bool GameApart = GameLength > MaxCheatText;
   char Head[2 * MaxCheatText + 16];
   char *HeadEnd = Head;

@@ -7,6 +7,11 @@
 #include "codeformat.h"
 #include "doswrite.h"
 
+// The reference writer: a cheat's code lines one at a time, as the output
+// format states them, for any record and any game name. The binary writes
+// with AddCheatLines (codebatch.h); this writer stays as what the tests and
+// the fuzzer check that one against.
+
 // The value whose lowest bytes the cheat writes.
 std::uint32_t GetData(const CheatRecord &Record);
 

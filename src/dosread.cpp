@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "platform.h"
 #include "scan.h"
 
 namespace {
@@ -118,18 +117,9 @@ std::size_t TakeDosPiece(const char *Raw, std::size_t Length, char *Piece, std::
   return In;
 }
 
-std::size_t SkipDosLines(const char *Raw, std::size_t Length) {
+std::size_t SkipDosPieces(const char *Raw, std::size_t Length) {
   std::size_t Mark = 0;
   return SkipPieces(Raw, 0, Length, &Mark);
-}
-
-int OpenDosInput(DosInput *Input, const char *Path) {
-  // Unbuffered: blocks go straight into Raw, not through a second buffer.
-  std::FILE *File = OpenInputFile(Path);
-  if (!File)
-    return -1;
-  AttachDosInput(Input, File);
-  return 0;
 }
 
 void AttachDosInput(DosInput *Input, std::FILE *File) {

@@ -20,7 +20,7 @@ std::size_t TakeDosPiece(const char *Raw, std::size_t Length, char *Piece, std::
 // Returns the offset of the first piece not skipped; the pieces before it are
 // exactly those that TakeDosPiece would have handed out there. Looks at each
 // byte about once, however long the lines are.
-std::size_t SkipDosLines(const char *Raw, std::size_t Length);
+std::size_t SkipDosPieces(const char *Raw, std::size_t Length);
 
 // Size of the raw block read from the input at a time.
 constexpr std::size_t DosInputBlock = 1 << 18;
@@ -42,11 +42,8 @@ struct DosInput {
   char Piece[MaxPiece + 1];
 };
 
-// Opens Path for reading in binary. Returns 0, or -1 when it cannot be opened
-// or is a directory.
-int OpenDosInput(DosInput *Input, const char *Path);
-
-// Wraps an already open stream (a memory stream, for example) as an input.
+// Wraps an open stream as an input: the input list as the front end opened
+// it (OpenDosInput), or a memory stream.
 void AttachDosInput(DosInput *Input, std::FILE *File);
 
 // Reads the next piece into Input->Piece (NUL-terminated) and returns its

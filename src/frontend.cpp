@@ -6,7 +6,7 @@
 
 #include "platform.h"
 
-void PrintConsole(const char *Format, ...) {
+void PrintStdout(const char *Format, ...) {
   // Names have no length limit: a message that outgrows the buffer on the
   // stack is formatted again into one of its size.
   char Small[512];
@@ -28,8 +28,18 @@ void PrintConsole(const char *Format, ...) {
   WriteConsoleText(Large.data(), Size);
 }
 
+int OpenDosInput(DosInput *Input, const char *Path) {
+  // Unbuffered: blocks go straight into the input's own, not through a
+  // second buffer.
+  std::FILE *File = OpenInputFile(Path);
+  if (!File)
+    return -1;
+  AttachDosInput(Input, File);
+  return 0;
+}
+
 void DisplayHelp(const char *ProgramName) {
-  PrintConsole("Syntax : %s <CheatFileIn> <CheatFileOut> <GameName>\n\n", ProgramName);
+  PrintStdout("Syntax : %s <CheatFileIn> <CheatFileOut> <GameName>\n\n", ProgramName);
 }
 
 static char LowerAsciiChar(char C) {

@@ -1,6 +1,8 @@
 #ifndef CHEATLINES_FRONTEND_H
 #define CHEATLINES_FRONTEND_H
 
+#include "dosread.h"
+
 // Exit statuses of a run.
 constexpr int StatusDone = 0;
 constexpr int StatusSameName = 1;
@@ -8,8 +10,13 @@ constexpr int StatusUnreadable = 2;
 constexpr int StatusUnwritable = 3;
 constexpr int StatusSyntax = 99;
 
-// Prints Format, formatted as printf does, on the console at once.
-[[gnu::format(printf, 1, 2)]] void PrintConsole(const char *Format, ...);
+// Prints Format, formatted as printf does, on standard output at once,
+// whether that is a console, a file or a pipe.
+[[gnu::format(printf, 1, 2)]] void PrintStdout(const char *Format, ...);
+
+// Opens the input list Path for reading in binary, unbuffered, as Input.
+// Returns 0, or -1 when it cannot be opened or is a directory.
+int OpenDosInput(DosInput *Input, const char *Path);
 
 // Prints the syntax line for the program named ProgramName.
 void DisplayHelp(const char *ProgramName);

@@ -1,6 +1,5 @@
 #include <cstdint>
 
-#include "cheatlist.h"
 #include "convert.h"
 #include "dosread.h"
 #include "doswrite.h"
@@ -18,11 +17,11 @@ static OutputFile Held;
 // Name is the file that the message names.
 static int Fail(int Status, const char *Name) {
   if (Status == StatusSameName)
-    PrintConsole("Input and Output files must have a different name !\n\n");
+    PrintStdout("Input and Output files must have a different name !\n\n");
   else if (Status == StatusUnreadable)
-    PrintConsole("\nUnable to read '%s' !\n\n", Name);
+    PrintStdout("\nUnable to read '%s' !\n\n", Name);
   else
-    PrintConsole("\nUnable to write '%s' !\n\n", Name);
+    PrintStdout("\nUnable to write '%s' !\n\n", Name);
   return Status;
 }
 
@@ -60,9 +59,8 @@ int main(int argc, char **argv) {
   }
   AttachDosOutput(&Output, OutputStream);
 
-  Cheat.Game[0] = '\0';
-  PrintConsole("\nAdding cheats for game '%s' in '%s' into '%s' .... ", GameName, CheatFileIn,
-               CheatFileOut);
+  PrintStdout("\nAdding cheats for game '%s' in '%s' into '%s' .... ", GameName, CheatFileIn,
+              CheatFileOut);
 
   std::int64_t Count = 0;
   ConvertResult Result = ConvertCheats(&Input, &Output, GameName, &Count);
@@ -79,6 +77,6 @@ int main(int argc, char **argv) {
   if (Result != ConvertDone)
     return Fail(StatusUnwritable, CheatFileOut);
 
-  PrintConsole("\n%lld cheat codes have been added.\n\n", static_cast<long long>(Count));
+  PrintStdout("\n%lld cheat codes have been added.\n\n", static_cast<long long>(Count));
   return StatusDone;
 }

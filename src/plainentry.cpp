@@ -5,11 +5,6 @@
 #include "dosfile.h"
 #include "scan.h"
 
-// A piece fits whole in every text field of the record, and so does a plain
-// line: the fields are copied without their lengths checked again.
-static_assert(sizeof(CheatRecord::Name) >= MaxPiece + 1 &&
-                  sizeof(CheatRecord::Extra) >= MaxPiece + 1,
-              "a piece must fit every text field of the record");
 static_assert(PlainLineReach >= LineStretch && PlainLineReach >= ShortTextReach,
               "a stretch and a short text are read whole");
 
@@ -28,7 +23,9 @@ std::uint64_t KeepLineStops(const char *Text, std::uint64_t Control) {
   return Control;
 }
 
-// Copies Length bytes, less than a piece, to a text field and ends it.
+// Copies Length bytes, less than a piece, to a text field and ends it. The
+// length is not checked again: a piece fits every text field of the record,
+// as cheatlist.cpp asserts.
 CHEATLINES_INLINE void CopyPlainText(char *To, const char *From, std::size_t Length) {
   *CopyShortText(To, From, Length) = '\0';
 }

@@ -240,8 +240,9 @@ TEST(AddCheat, ReportsAFullDevice) {
 }
 
 // Records of every kind that the parsers give: every flag combination and
-// byte count, texts around the lengths that are copied at once, units and
-// addresses at their edges.
+// byte count, texts around the lengths that are copied at once, addresses at
+// their edges; and units other than 0, which no parser gives and
+// AddCheatLines hands to AddCheat.
 std::vector<CheatRecord> RecordsOfEveryKind() {
   std::vector<CheatRecord> Records;
   const std::uint32_t FlagSets[] = {0x00, 0x04, 0x08, 0x0C, 0x10, 0x14, 0x18, 0x1C, 0xFFFFFFE0};

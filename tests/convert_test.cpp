@@ -24,11 +24,10 @@ struct Converted {
   std::string Output;
 };
 
-// Converts Raw, held in memory, as a run does after its checks: the current
-// section emptied, then ConvertCheats, then the output flushed.
+// Converts Raw, held in memory, as a run does after its checks:
+// ConvertCheats, then the output flushed.
 Converted ConvertInMemory(const std::string &Raw, const char *GameName,
                           std::int64_t StartCount = 0) {
-  Cheat = CheatRecord{};
   auto Input = OpenMemoryInput(Raw);
   MemoryOutput Memory;
   DosOutput *Output = OpenMemoryOutput(&Memory);
@@ -140,11 +139,44 @@ TEST(ConvertCheats, ConvertsOnlyTheRequestedSections) {
   }
 }
 
+// Whatever a conversion before left in the record, a run starts with no
+// section and every field zero: lines before the first header belong to no
+// game, and a number field without a digit stays 0.
+TEST(ConvertCheats, BeginsFromTheEmptyRecord) {
+  const std::string Raw = "K=10:20:0:3:Before\n[game1:x]\nK=g:zz:-:+:Kept\n";
+  const std::string Want = "game1:0:0:00:000:Kept\r\n\r\n";
+  struct Row {
+    const char *Name;
+    const char *Game; // of the record left behind
+  };
+  const Row Rows[] = {
+      {"left in the game's section", "game1"},
+      {"left in another section", "other"},
+      {"left in no section", ""},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Name);
+    auto Input = OpenMemoryInput(Raw);
+    MemoryOutput Memory;
+    Cheat = CheatRecord{};
+    std::strcpy(Cheat.Game, R.Game);
+    Cheat.Unit = 7;
+    Cheat.Address = 0x4E0E;
+    Cheat.Value = 0xAABBCCDD;
+    Cheat.AltValue = 0x11;
+    Cheat.Flags = 0x1F;
+    std::int64_t Count = 0;
+    EXPECT_EQ(ConvertCheats(Input.get(), OpenMemoryOutput(&Memory), "game1", &Count), ConvertDone);
+    CloseDosInput(Input.get());
+    EXPECT_EQ(Count, 1);
+    EXPECT_EQ(CloseMemoryOutput(&Memory), Want);
+  }
+}
+
 TEST(ConvertCheats, ReportsAFullDevice) {
   std::string Raw = "[game1:x]\n";
   for (int I = 0; I < 2000; I++)
     Raw += "K=1000:AABBCCDD:00:3:" + Repeat('d', 100) + "\n";
-  Cheat = CheatRecord{};
   auto Input = OpenMemoryInput(Raw);
   auto Output = std::make_unique<DosOutput>();
   std::FILE *File = OpenUnwritableStream();
@@ -157,7 +189,6 @@ TEST(ConvertCheats, ReportsAFullDevice) {
 }
 
 TEST(ConvertCheats, ReportsAReadError) {
-  Cheat = CheatRecord{};
   auto Input = std::make_unique<DosInput>();
   std::FILE *File = OpenUnreadableStream();
   ASSERT_NE(File, nullptr);
@@ -281,7 +312,6 @@ TEST(ConvertCheats, TakesNothingFromPastTheBytesRead) {
   // Whatever the read-ahead block holds past the input, line feeds here,
   // is not part of it: the last line has no line end.
   const std::string Raw = "[game1:x]\nK=1:2:3:4:First\nK=5:6:7:8:Last";
-  Cheat = CheatRecord{};
   auto Input = OpenMemoryInput(Raw);
   std::memset(Input->Raw, '\n', sizeof Input->Raw);
   MemoryOutput Memory;

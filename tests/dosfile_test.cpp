@@ -340,13 +340,6 @@ TEST(PeekDosInput, GivesTheBytesReadAndNotConsumed) {
   CloseDosInput(Input.get());
 }
 
-TEST(OpenDosInput, RefusesMissingFilesAndDirectories) {
-  auto Input = std::make_unique<DosInput>();
-  EXPECT_EQ(OpenDosInput(Input.get(), "/nonexistent/cheats.txt"), -1);
-  EXPECT_EQ(OpenDosInput(Input.get(), "/"), -1);
-  EXPECT_EQ(OpenDosInput(Input.get(), std::filesystem::temp_directory_path().string().c_str()), -1);
-}
-
 TEST(ReadDosHeader, GivesTheHeadersThatPlainReadingGives) {
   const std::size_t Block = DosInputBlock;
   const std::string Header = "[game1:Game one]\n";

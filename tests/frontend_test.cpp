@@ -2,9 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
 #include <string>
 
 namespace {
+
+TEST(OpenDosInput, RefusesMissingFilesAndDirectories) {
+  auto Input = std::make_unique<DosInput>();
+  EXPECT_EQ(OpenDosInput(Input.get(), "/nonexistent/cheats.txt"), -1);
+  EXPECT_EQ(OpenDosInput(Input.get(), "/"), -1);
+  EXPECT_EQ(OpenDosInput(Input.get(), std::filesystem::temp_directory_path().string().c_str()), -1);
+}
 
 TEST(LowerAscii, LowersOnlyTheLettersAToZ) {
   struct Row {

@@ -163,7 +163,6 @@ std::vector<int> ConvertedIds(const std::string &Raw, const std::string &GameNam
   MemoryOutput Memory;
   DosOutput *Output = OpenMemoryOutput(&Memory);
   std::int64_t Count = 0;
-  Cheat.Game[0] = '\0';
   EXPECT_EQ(ConvertCheats(Input.get(), Output, GameName.c_str(), &Count), ConvertDone);
   CloseDosInput(Input.get());
   std::string Lines = CloseMemoryOutput(&Memory);
