@@ -33,8 +33,17 @@ demo:
 	@echo "--- code lines appended to $(DEMO_OUT):"
 	@cat $(DEMO_OUT)
 
-install: build
-	cmake --install $(BUILD)
+# Both programs, their manual pages and the completions (and the README, the
+# licence, the changelog and the example) into $(DESTDIR)$(PREFIX), from a
+# release build of their own, without the tests.
+PREFIX ?= /usr/local
+INSTALL_BUILD ?= build-install
+install:
+	@tools/install-deps --without-tests
+	cmake -S . -B $(INSTALL_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+	  -DCHEATLINES_WERROR=$(WERROR)
+	cmake --build $(INSTALL_BUILD) -j $(JOBS) --target package-files
+	DESTDIR="$(DESTDIR)" cmake --install $(INSTALL_BUILD) --prefix "$(PREFIX)" --strip
 
 # Figures only, never a verdict; see bench/README.md and CONTRIBUTING.md's
 # Benchmarks section.
