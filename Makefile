@@ -231,5 +231,14 @@ package:
 	@echo "--- release archives in $(PACKAGE_BUILD)/, with their SHA256SUMS:"
 	@cat $(PACKAGE_BUILD)/SHA256SUMS
 
+# The archives as users get them, in Debian 11, 12 and 13 roots, and built
+# again elsewhere to the same bytes; after `make package`, as root (through
+# sudo otherwise). See CONTRIBUTING.md's Making a release.
+.PHONY: package-test
+PACKAGE_TEST_BUILD ?= build-package-test
+package-test:
+	@tools/install-deps --without-tests debootstrap
+	JOBS=$(JOBS) tools/package-test $(PACKAGE_BUILD) $(PACKAGE_TEST_BUILD)
+
 clean:
 	rm -rf $(BUILD)
