@@ -17,10 +17,10 @@ build:
 	cmake -S . -B $(BUILD) -DCHEATLINES_WERROR=$(WERROR) -DBUILD_TESTING=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The completion tests drive bash with bash-completion (fish and zsh too,
-# where installed: CI installs them).
+# The completion tests drive bash with bash-completion, also interactive on
+# a tmux terminal (fish and zsh too, where installed: CI installs them).
 test: build
-	@tools/install-deps bash-completion || echo "test: without bash-completion its test is skipped"
+	@tools/install-deps bash-completion tmux || echo "test: without bash-completion or tmux their tests are skipped"
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # The tool alone, in a build of its own: no tests, so no GoogleTest.
