@@ -46,8 +46,18 @@ source "$completions/cheatlines"
 cheatlines() { printf '%s' "\$3" >"$work/got"; }
 RC
   tmux new-session -d -s "$session" -x 200 -y 40 "bash --noprofile --rcfile $work/rc -i"
+  # Ready once it has read the rc file and runs a line.
+  rm -f ready
+  tmux send-keys -t "$session" -l 'touch ready'
+  tmux send-keys -t "$session" Enter
+  for ((i = 0; i < 200; i++)); do
+    [[ -f ready ]] && break
+    sleep 0.05
+  done
   run() { # keys...: types them, then Enter; prints what the command got
     rm -f got
+    # A fresh line, whatever a failed row left.
+    tmux send-keys -t "$session" C-c
     tmux send-keys -t "$session" -l 'cheatlines list.txt out.txt '
     for keys in "$@"; do
       if [[ $keys == Tab ]]; then tmux send-keys -t "$session" Tab; else tmux send-keys -t "$session" -l "$keys"; fi
@@ -66,7 +76,8 @@ RC
     if [[ $got == "$name" ]]; then
       local line
       line=$(tmux capture-pane -p -t "$session" | grep '^\$ cheatlines ' | tail -n 1)
-      printf '  %-8s name %-14q inserted %-18s got %q\n' "$with" "$name" "${line#'$ cheatlines list.txt out.txt '}" "$got"
+      printf '  %-8s name %-10s inserted %-18s got %q\n' "$with" "${name//$'\t'/<TAB>}" \
+        "${line#'$ cheatlines list.txt out.txt '}" "$got"
     else
       printf 'FAIL %s: typed %s, expected %q, got %q\n' "$with" "$*" "$name" "$got"
       tmux capture-pane -p -t "$session" | grep . | tail -n 3 | sed 's/^/  screen: /'
@@ -77,6 +88,13 @@ RC
     check "${row#*|}" "${row%%|*}" Tab
   done
   check 'm$2' m Tab 2 Tab
+  # After an opening quote, the rest must read back right inside it.
+  for row in "\"|a\$5 x" "'|a\$5 x" "\"|b\`id\`" "\"|c\\d" "'|d'e" "\"|e\"f" "\"|f!g" "'|f!g"; do
+    name=${row#*|}
+    check "$name" "${row%%|*}${name:0:1}" Tab
+  done
+  check 'm$1' '"m' Tab 1 Tab
+  check 'm$2' "'m" Tab 2 Tab
   tmux kill-session -t "$session"
 done
 
