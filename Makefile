@@ -17,10 +17,10 @@ build:
 	cmake -S . -B $(BUILD) -DCHEATLINES_WERROR=$(WERROR) -DBUILD_TESTING=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The completion tests drive bash with bash-completion (fish and zsh too,
-# where installed: CI installs them).
+# The completion tests drive bash with bash-completion, also interactive on
+# a tmux terminal (fish and zsh too, where installed: CI installs them).
 test: build
-	@tools/install-deps bash-completion || echo "test: without bash-completion its test is skipped"
+	@tools/install-deps bash-completion tmux || echo "test: without bash-completion or tmux their tests are skipped"
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # The tool alone, in a build of its own: no tests, so no GoogleTest.
@@ -33,8 +33,17 @@ demo:
 	@echo "--- code lines appended to $(DEMO_OUT):"
 	@cat $(DEMO_OUT)
 
-install: build
-	cmake --install $(BUILD)
+# Both programs, their manual pages and the completions (and the README, the
+# licence, the changelog and the example) into $(DESTDIR)$(PREFIX), from a
+# release build of their own, without the tests.
+PREFIX ?= /usr/local
+INSTALL_BUILD ?= build-install
+install:
+	@tools/install-deps --without-tests
+	cmake -S . -B $(INSTALL_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+	  -DCHEATLINES_WERROR=$(WERROR)
+	cmake --build $(INSTALL_BUILD) -j $(JOBS) --target package-files
+	DESTDIR="$(DESTDIR)" cmake --install $(INSTALL_BUILD) --prefix "$(PREFIX)" --strip
 
 # Figures only, never a verdict; see bench/README.md and CONTRIBUTING.md's
 # Benchmarks section.
@@ -160,33 +169,36 @@ cross-test-%:
 	ctest --test-dir build-$* --output-on-failure -j $(JOBS); \
 	{ set +x; } 2>/dev/null; echo "cross-test-$*: $$(( $$(date +%s) - start )) s"
 
-# Release archives of the version in CMakeLists.txt, all in $(PACKAGE_BUILD)/;
-# see CONTRIBUTING.md. For each CPU, a static build makes the tar.gz and a
-# dynamic one, hardened as Debian wants, the .deb, which must pass lintian
-# without an error or a warning. Each program converts the example before it
-# is packed (through qemu for the other CPUs), and must write the same bytes
-# as the first one. The builds drop a cross toolchain's own link flags (its
-# static link): the options say how to link.
+# Release archives of the version in CMakeLists.txt, all in $(PACKAGE_BUILD)/
+# with their SHA256SUMS; see CONTRIBUTING.md. For each CPU one static,
+# hardened build makes both the tar.gz and the .deb, which must pass lintian
+# without an error or a warning; the zip is the Windows build, and the source
+# archive is `git archive` of the commit. Both programs of each build convert
+# and list the example before they are packed (through qemu for the other
+# CPUs, Wine for Windows), and must give what the first build gave.
+# tools/pack packs the same bytes for the same commit. The builds drop a
+# cross toolchain's own link flags (its static link): the options say how to
+# link.
 .PHONY: package
 PACKAGE_BUILD ?= build-package
 PACKAGE_CPUS ?= x86_64 aarch64 armhf
 PACKAGE_CONFIGURE = cmake -S . -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-  -DCHEATLINES_WERROR=$(WERROR) -DCHEATLINES_HARDEN=ON -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
+  -DCHEATLINES_WERROR=$(WERROR) -DCHEATLINES_HARDEN=ON
 LINTIAN = lintian --fail-on error,warning --info
 
 package:
-	@tools/install-deps --without-tests dpkg-dev lintian qemu-user-static \
+	@tools/install-deps --without-tests dpkg-dev lintian qemu-user-static zip $(WINE) \
 	  g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-mingw-w64-x86-64-posix
 	rm -rf $(PACKAGE_BUILD)
-	@set -e; \
-	build() { \
-	  $(PACKAGE_CONFIGURE) -B $(PACKAGE_BUILD)/$$1 $$toolchain -DCMAKE_EXE_LINKER_FLAGS= $$2; \
-	  cmake --build $(PACKAGE_BUILD)/$$1 -j $(JOBS) --target package-files; \
-	  out=$(PACKAGE_BUILD)/$$1/example-out.txt; rm -f $$out; \
-	  $$qemu $(PACKAGE_BUILD)/$$1/cheatlines examples/cheats.txt $$out Moonbase >/dev/null; \
-	  [ -f $(PACKAGE_BUILD)/example-out.txt ] || cp $$out $(PACKAGE_BUILD)/example-out.txt; \
-	  cmp $$out $(PACKAGE_BUILD)/example-out.txt; \
-	  cpack -G $$3 --config $(PACKAGE_BUILD)/$$1/CPackConfig.cmake -B $(abspath $(PACKAGE_BUILD)); \
+	@set -e; out=$(PACKAGE_BUILD); mkdir -p $$out; \
+	export WINEPREFIX="$(abspath $(PACKAGE_BUILD))/wine"; \
+	trap 'wineserver -k >/dev/null 2>&1 || true' EXIT; \
+	example() { \
+	  b=$$1; exe=$$2; shift 2; rm -f $$b/example-out.txt; \
+	  "$$@" $$b/cheatlines$$exe examples/cheats.txt $$b/example-out.txt Moonbase >/dev/null; \
+	  "$$@" $$b/cheatlines-games$$exe examples/cheats.txt | tr -d '\r' >$$b/example-games.txt; \
+	  for f in example-out.txt example-games.txt; do \
+	    [ -f $$out/$$f ] || cp $$b/$$f $$out/$$f; cmp $$b/$$f $$out/$$f; done; \
 	}; \
 	for cpu in $(PACKAGE_CPUS); do \
 	  case $$cpu in \
@@ -196,19 +208,37 @@ package:
 	    armhf) toolchain=-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/arm-linux-gnueabihf.cmake; \
 	      qemu="qemu-arm-static -L /usr/arm-linux-gnueabihf";; \
 	  esac; \
-	  echo "=== $$cpu: tar.gz"; \
-	  build $$cpu-static -DCHEATLINES_STATIC=ON TGZ; \
-	  echo "=== $$cpu: deb"; \
-	  build $$cpu-deb -DCHEATLINES_STATIC=OFF DEB; \
-	done
-	@echo "=== win64: zip"
-	$(PACKAGE_CONFIGURE) -B $(PACKAGE_BUILD)/windows -DCMAKE_TOOLCHAIN_FILE=$(MINGW_TOOLCHAIN)
-	cmake --build $(PACKAGE_BUILD)/windows -j $(JOBS) --target package-files
-	cpack --config $(PACKAGE_BUILD)/windows/CPackConfig.cmake -B $(abspath $(PACKAGE_BUILD))
+	  echo "=== $$cpu: tar.gz and deb"; \
+	  $(PACKAGE_CONFIGURE) -B $$out/$$cpu $$toolchain -DCMAKE_EXE_LINKER_FLAGS= -DCHEATLINES_STATIC=ON; \
+	  cmake --build $$out/$$cpu -j $(JOBS) --target package-files; \
+	  example $$out/$$cpu "" $$qemu; \
+	  tools/pack $$out/$$cpu $$out; \
+	done; \
+	echo "=== win64: zip"; \
+	$(PACKAGE_CONFIGURE) -B $$out/windows -DCMAKE_TOOLCHAIN_FILE=$(MINGW_TOOLCHAIN); \
+	cmake --build $$out/windows -j $(JOBS) --target package-files; \
+	example $$out/windows .exe tools/wine-run "$$WINEPREFIX"; \
+	tools/pack $$out/windows $$out; \
+	. $$out/windows/package-info; \
+	if [ "$$(git rev-parse --show-toplevel 2>/dev/null)" = "$(CURDIR)" ]; then \
+	  echo "=== source: git archive of $$(git rev-parse --short HEAD)"; \
+	  git archive --format=tar.gz --prefix=cheatlines-$$version/ \
+	    -o $$out/cheatlines-$$version.tar.gz HEAD; \
+	else echo "=== source: not a git clone, so no source archive"; fi
 	@set -e; for deb in $(PACKAGE_BUILD)/*.deb; do \
 	  echo "=== lintian $$deb"; $(LINTIAN) $$deb; done
-	@echo "--- release archives in $(PACKAGE_BUILD)/:"
-	@ls -l $(PACKAGE_BUILD)/*.tar.gz $(PACKAGE_BUILD)/*.deb $(PACKAGE_BUILD)/*.zip
+	@cd $(PACKAGE_BUILD) && LC_ALL=C sha256sum *.tar.gz *.deb *.zip >SHA256SUMS
+	@echo "--- release archives in $(PACKAGE_BUILD)/, with their SHA256SUMS:"
+	@cat $(PACKAGE_BUILD)/SHA256SUMS
+
+# The archives as users get them, in Debian 11, 12 and 13 roots, and built
+# again elsewhere to the same bytes; after `make package`, as root (through
+# sudo otherwise). See CONTRIBUTING.md's Making a release.
+.PHONY: package-test
+PACKAGE_TEST_BUILD ?= build-package-test
+package-test:
+	@tools/install-deps --without-tests debootstrap
+	JOBS=$(JOBS) tools/package-test $(PACKAGE_BUILD) $(PACKAGE_TEST_BUILD)
 
 clean:
 	rm -rf $(BUILD)

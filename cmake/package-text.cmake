@@ -48,6 +48,25 @@ function(CheatlinesDebianChangelog Text Version Contact Out)
       PARENT_SCOPE)
 endfunction()
 
+# Sets Out to Text as the continuation lines of a field of Debian's control
+# files, but for the first one's leading space: each line indented by one
+# space, each empty line a lone dot.
+function(CheatlinesDebianContinued Text Out)
+  string(STRIP "${Text}" Body)
+  string(REPLACE "\n\n" "\n.\n" Body "${Body}")
+  string(REPLACE "\n" "\n " Body "${Body}")
+  set(${Out} "${Body}" PARENT_SCOPE)
+endfunction()
+
+# Sets Out to the control file of the .deb of Version for the Debian
+# architecture Arch: a binary package of section utils.
+function(CheatlinesDebianControl Version Arch Contact Summary Description Out)
+  CheatlinesDebianContinued("${Description}" Body)
+  set(${Out}
+      "Package: cheatlines\nVersion: ${Version}\nArchitecture: ${Arch}\nMaintainer: ${Contact}\nSection: utils\nPriority: optional\nDescription: ${Summary}\n ${Body}\n"
+      PARENT_SCOPE)
+endfunction()
+
 # Sets Out to the Debian copyright file, in its machine-readable form, of the
 # MIT licence Text.
 function(CheatlinesDebianCopyright Text Contact Out)
@@ -55,9 +74,7 @@ function(CheatlinesDebianCopyright Text Contact Out)
   set(Holders "${CMAKE_MATCH_1}")
   string(FIND "${Text}" "Permission is hereby granted" Start)
   string(SUBSTRING "${Text}" ${Start} -1 Body)
-  string(STRIP "${Body}" Body)
-  string(REPLACE "\n\n" "\n.\n" Body "${Body}")
-  string(REPLACE "\n" "\n " Body "${Body}")
+  CheatlinesDebianContinued("${Body}" Body)
   set(${Out}
       "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\nUpstream-Name: cheatlines\nUpstream-Contact: ${Contact}\n\nFiles: *\nCopyright: ${Holders}\nLicense: Expat\n\nLicense: Expat\n ${Body}\n"
       PARENT_SCOPE)

@@ -1,7 +1,7 @@
-# What `cmake --install` puts where, and the release archives that CPack
-# makes from it (`make package` makes them all):
-#   cheatlines-<version>-linux-<cpu>.tar.gz  a Linux build, static for the archives
-#   cheatlines_<version>_<arch>.deb          a Linux build
+# What `cmake --install` puts where, and so what the release archives hold
+# (`make package` stages each with `cmake --install`, and tools/pack packs it):
+#   cheatlines-<version>-linux-<cpu>.tar.gz  a static Linux build
+#   cheatlines_<version>_<arch>.deb          the same static build, under /usr
 #   cheatlines-<version>-win64.zip           a Windows build
 # The top folder includes this file once both programs are defined.
 
@@ -32,11 +32,10 @@ function(CheatlinesWindowsFile Source Out)
   install(FILES ${CMAKE_BINARY_DIR}/${Out} DESTINATION .)
 endfunction()
 
-set(CPACK_PACKAGE_NAME cheatlines)
-set(CPACK_PACKAGE_VENDOR "the cheatlines developers")
-set(CPACK_PACKAGE_CONTACT "cheatlines developers <dev@cheatlines.invalid>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert the cheats of one game into code lines of a cheat list")
-set(CPACK_PACKAGE_DESCRIPTION
+# The package's texts: the Debian control file is written from them below.
+set(CheatlinesContact "cheatlines developers <dev@cheatlines.invalid>")
+set(CheatlinesSummary "convert the cheats of one game into code lines of a cheat list")
+set(CheatlinesDescription
     "cheatlines reads a sectioned DOS-text cheat list, takes the cheats of the
 game named on its command line and appends them to an output cheat list as
 code lines, one line for each byte that a cheat writes.
@@ -46,9 +45,6 @@ so that a whole list can be converted in one loop.
 
 A run locks its output, and a failed or interrupted run leaves the output as
 it was.")
-set(CPACK_STRIP_FILES ON)
-set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 # The CPU the programs are built for, in the archive names and as Debian
 # names it, from the compiler's target.
@@ -72,13 +68,13 @@ macro(CheatlinesInstall)
     # A folder to unpack anywhere: the programs, the README and the licence as
     # Windows text, and the example list.
     install(TARGETS ${Programs} RUNTIME DESTINATION .)
-    CheatlinesWindowsFile(${PROJECT_SOURCE_DIR}/README.md README.txt)
+    CheatlinesWindowsFile(${PROJECT_SOURCE_DIR}/docs/README-windows.txt README.txt)
     CheatlinesWindowsFile(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.txt)
     set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-                 README.md LICENSE)
+                 docs/README-windows.txt LICENSE)
     install(FILES ${PROJECT_SOURCE_DIR}/examples/cheats.txt DESTINATION examples)
-    set(CPACK_GENERATOR ZIP)
-    set(CPACK_PACKAGE_FILE_NAME cheatlines-${PROJECT_VERSION}-win64)
+    set(PackageName cheatlines-${PROJECT_VERSION}-win64)
+    set(PackageSystem windows)
   else()
     install(TARGETS ${Programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     # Debian's tools drop the compilers' notes from what they ship; the
@@ -103,14 +99,17 @@ macro(CheatlinesInstall)
     add_custom_target(manpages ALL DEPENDS ${ManPages})
     install(FILES ${ManPages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-    # Shell completions, where each shell looks for them. The zsh folder is
-    # Debian's for packages; under /usr/local zsh looks in site-functions.
-    set(CHEATLINES_ZSH_COMPLETION_DIR zsh/vendor-completions
+    # Shell completions, where each shell looks for them. The components:
+    # everything goes into the default one but for the files that the .deb
+    # has in Debian's own forms or folders, "Debian", and their plain forms
+    # for `cmake --install` and the tar.gz, "Plain". zsh looks in
+    # site-functions under any prefix; vendor-completions is Debian's folder
+    # for packages, under /usr only.
+    set(CHEATLINES_ZSH_COMPLETION_DIR zsh/site-functions
         CACHE STRING "Where the zsh completion goes, under the install prefix's data folder")
     set(CompletionDirs
         cheatlines bash-completion/completions
         cheatlines-games bash-completion/completions
-        _cheatlines ${CHEATLINES_ZSH_COMPLETION_DIR}
         cheatlines.fish fish/vendor_completions.d
         cheatlines-games.fish fish/vendor_completions.d)
     while(CompletionDirs)
@@ -118,18 +117,21 @@ macro(CheatlinesInstall)
       install(FILES ${PROJECT_SOURCE_DIR}/completions/${Script}
               DESTINATION ${CMAKE_INSTALL_DATADIR}/${Dir})
     endwhile()
+    install(FILES ${PROJECT_SOURCE_DIR}/completions/_cheatlines
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/${CHEATLINES_ZSH_COMPLETION_DIR} COMPONENT Plain)
+    install(FILES ${PROJECT_SOURCE_DIR}/completions/_cheatlines
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions COMPONENT Debian
+            EXCLUDE_FROM_ALL)
 
     install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
     install(FILES ${PROJECT_SOURCE_DIR}/examples/cheats.txt
             DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
-    # Debian has its own forms of the licence and the changelog; the other
-    # archives and a plain install get the files as they are.
     install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
-            DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Notes)
+            DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Plain)
     file(READ ${PROJECT_SOURCE_DIR}/LICENSE LicenseText)
-    CheatlinesDebianCopyright("${LicenseText}" "${CPACK_PACKAGE_CONTACT}" Copyright)
+    CheatlinesDebianCopyright("${LicenseText}" "${CheatlinesContact}" Copyright)
     file(WRITE ${CMAKE_BINARY_DIR}/debian/copyright "${Copyright}")
-    CheatlinesDebianChangelog("${ChangelogText}" ${PROJECT_VERSION} "${CPACK_PACKAGE_CONTACT}"
+    CheatlinesDebianChangelog("${ChangelogText}" ${PROJECT_VERSION} "${CheatlinesContact}"
                               DebianChangelog)
     file(WRITE ${CMAKE_BINARY_DIR}/debian/changelog "${DebianChangelog}")
     add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/debian/changelog.gz
@@ -138,31 +140,40 @@ macro(CheatlinesInstall)
     add_custom_target(debian-changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/debian/changelog.gz)
     install(FILES ${CMAKE_BINARY_DIR}/debian/copyright ${CMAKE_BINARY_DIR}/debian/changelog.gz
             DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Debian EXCLUDE_FROM_ALL)
+    # The overrides name the tag that lintian gives a static program of this
+    # build (cmake/release-build.cmake says which kind it is).
+    if(CHEATLINES_HAS_STATIC_PIE)
+      set(LintianStaticTag shared-library-lacks-prerequisites)
+    else()
+      set(LintianStaticTag statically-linked-binary)
+    endif()
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/lintian-overrides.in
+                   ${CMAKE_BINARY_DIR}/debian/lintian-overrides @ONLY)
+    install(FILES ${CMAKE_BINARY_DIR}/debian/lintian-overrides
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME cheatlines
+            COMPONENT Debian EXCLUDE_FROM_ALL)
     set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS LICENSE)
 
-    set(CPACK_GENERATOR TGZ DEB)
-    set(CPACK_PACKAGE_FILE_NAME cheatlines-${PROJECT_VERSION}-linux-${CheatlinesCpu})
-    set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${DebianArch})
-    set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-    set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-    # Each generator takes its components (cmake/cpack-project.cmake); a
-    # dynamic build of another CPU gets its C library dependency there too,
-    # as dpkg-shlibdeps knows only this machine's libraries.
-    set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack-project.cmake)
-    set(CPACK_CHEATLINES_BINARY_DIR ${CMAKE_BINARY_DIR})
-    set(CPACK_CHEATLINES_OBJDUMP ${CMAKE_OBJDUMP})
-    set(CPACK_CHEATLINES_PROGRAMS ${Programs})
-    set(CPACK_CHEATLINES_STATIC ${CHEATLINES_STATIC})
-    set(CPACK_CHEATLINES_CROSS ${CMAKE_CROSSCOMPILING})
+    # The control file of the .deb, but for its Installed-Size, which
+    # tools/pack adds. The programs of the .deb are static, as in the tar.gz
+    # (cmake/lintian-overrides says why), so it depends on nothing.
+    CheatlinesDebianControl(${PROJECT_VERSION} ${DebianArch} "${CheatlinesContact}"
+                            "${CheatlinesSummary}" "${CheatlinesDescription}" Control)
+    file(WRITE ${CMAKE_BINARY_DIR}/debian/control "${Control}")
+    set(PackageName cheatlines-${PROJECT_VERSION}-linux-${CheatlinesCpu})
+    set(PackageSystem linux)
   endif()
+  # What tools/pack needs to know of this build, as shell assignments.
+  file(WRITE ${CMAKE_BINARY_DIR}/package-info
+       "system=${PackageSystem}\nname=${PackageName}\nversion=${PROJECT_VERSION}\n"
+       "arch=${DebianArch}\ndate=${CHEATLINES_RELEASE_DATE}\n"
+       "static=${CHEATLINES_STATIC}\n")
   # What the archives hold, built without the tests, fuzzers and benchmarks
-  # (`make package` builds this target alone).
+  # (`make package` and `make install` build this target alone).
   add_custom_target(package-files)
   add_dependencies(package-files ${Programs})
   if(NOT WIN32)
     add_dependencies(package-files manpages debian-changelog)
   endif()
-  include(CPack)
 endmacro()
 CheatlinesInstall()

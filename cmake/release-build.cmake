@@ -1,5 +1,15 @@
-# How the release programs are built on Linux (`make package` turns both on).
-# Windows builds are static already and take neither.
+# How the release programs are built (`make package` turns both options on).
+
+# The release programs are the same bytes wherever they are built: no path of
+# the source or build folder goes into them, and no link time into an exe.
+if(CHEATLINES_HARDEN)
+  add_compile_options("$<${Cxx}:-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=;-ffile-prefix-map=${PROJECT_BINARY_DIR}/=>")
+  if(MINGW)
+    add_link_options(-Wl,--no-insert-timestamp)
+  endif()
+endif()
+
+# The rest is for Linux: Windows builds are static already.
 if(WIN32)
   return()
 endif()

@@ -41,7 +41,7 @@ bash)
       source "$completions/cheatlines"
       source "$completions/cheatlines-games"
       # What the completion asks of the shell: "-o filenames" makes it quote
-      # the words it puts on the line, as it quotes file names.
+      # the file names it puts on the line; the games come quoted already.
       compopt() { local IFS=" "; options+="$* "; }
       complete_line() { # the words; the last one is the word being completed
         COMP_WORDS=("$@")
@@ -69,11 +69,11 @@ bash)
       complete_line cheatlines-games in.txt ''
 SCRIPT
     )
-    expected='moonbase|desert rally|desk|-o filenames 
-desert rally|desk|-o filenames 
-moonbase|-o filenames 
-desert rally|-o filenames 
-desk|-o filenames 
+    expected='moonbase|desert\ rally|desk|
+desert\ rally|desk|
+moonbase|
+desert\ rally|
+desk|
 |
 |
 sub|-o filenames 

@@ -43,6 +43,13 @@ CheatlinesDebianCopyright("MIT License\n\nCopyright (c) 2026 the authors\n\nPerm
 Expect("copyright file" "${Copyright}"
        "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\nUpstream-Name: cheatlines\nUpstream-Contact: Dev <dev@x.invalid>\n\nFiles: *\nCopyright: 2026 the authors\nLicense: Expat\n\nLicense: Expat\n Permission is hereby granted, to all.\n .\n The second paragraph\n ends here.\n")
 
+# The control file: the long description indented by one space, each empty
+# line of it a lone dot, and no line with trailing blanks.
+CheatlinesDebianControl(1.2.3 arm64 "Dev <dev@x.invalid>" "one line"
+                        "First paragraph\nof two lines.\n\nSecond.\n" Control)
+Expect("control file" "${Control}"
+       "Package: cheatlines\nVersion: 1.2.3\nArchitecture: arm64\nMaintainer: Dev <dev@x.invalid>\nSection: utils\nPriority: optional\nDescription: one line\n First paragraph\n of two lines.\n .\n Second.\n")
+
 # Windows text: every line ends in CR LF, also one that had it already; the
 # typographic marks become ASCII; any other byte above 127 names its line.
 foreach(Row "a\nb\n|a\r\nb\r\n|" "a\r\nb|a\r\nb|" "it’s “so” – 1…2 → 3×4|it's \"so\" - 1...2 -> 3x4|"

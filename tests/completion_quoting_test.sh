@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# The game names that the bash completion of cheatlines inserts, typed and
+# run in a real interactive bash on a tmux terminal, where readline inserts
+# the text: completion_quoting_test.sh BINDIR COMPLETIONS. Each row types a
+# prefix of one name, Tab, then Enter, and the command must get the name
+# exactly, whatever shell characters it holds. Exits 77 (skipped) without
+# tmux.
+set -u
+bindir=$(cd "$1" && pwd)
+completions=$(cd "$2" && pwd)
+command -v tmux >/dev/null || { echo "skipped: tmux is not installed"; exit 77; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/cheatlines-quoting.XXXXXX")
+session=cheatlines-quoting-$$
+trap 'tmux kill-session -t "$session" 2>/dev/null; rm -rf "$work"' EXIT
+cd "$work" || exit 1
+
+# Rows: what is typed before the Tab (keys), the name the command must get.
+# Each name begins with its own letter, so that one Tab completes it; the
+# last two rows share a prefix, which the first Tab inserts.
+rows=(
+  'a|a$5 x' 'b|b`id`' 'c|c\d' "d|d'e" 'e|e"f' 'f|f!g' 'g|g&h' 'h|h;i' 'i|i*j'
+  $'j|j\tk' '-|-k' 'l|l(m)|n' 'n|n<o>' 'o|o#p' 'p|p{q,r}' 'q|q~r' 'r|r=s' 's|s^t'
+  '~|~u' '#|#v' 'w|w  two' 'x|x $(id)'
+)
+{
+  for row in "${rows[@]}" '|m$1' '|m$2'; do
+    printf '[%s:t]\r\nK=0100:01:00:0:d\r\n' "${row#*|}"
+  done
+} >list.txt
+PATH="$bindir:$PATH" cheatlines-games list.txt >listed.txt
+failures=0
+
+for with in library plain; do
+  lib=/usr/share/bash-completion/bash_completion
+  if [[ $with == library && ! -f $lib ]]; then
+    echo "without bash-completion: its row is skipped"
+    continue
+  fi
+  # The command is a function of the shell's that keeps its third word.
+  cat >rc <<RC
+PS1='$ '
+PATH="$bindir:\$PATH"
+[[ $with == library ]] && source $lib
+source "$completions/cheatlines"
+cheatlines() { printf '%s' "\$3" >"$work/got"; }
+RC
+  tmux new-session -d -s "$session" -x 200 -y 40 "bash --noprofile --rcfile $work/rc -i"
+  # Ready once it has read the rc file and runs a line.
+  rm -f ready
+  tmux send-keys -t "$session" -l 'touch ready'
+  tmux send-keys -t "$session" Enter
+  for ((i = 0; i < 200; i++)); do
+    [[ -f ready ]] && break
+    sleep 0.05
+  done
+  run() { # keys...: types them, then Enter; prints what the command got
+    rm -f got
+    # A fresh line, whatever a failed row left.
+    tmux send-keys -t "$session" C-c
+    tmux send-keys -t "$session" -l 'cheatlines list.txt out.txt '
+    for keys in "$@"; do
+      if [[ $keys == Tab ]]; then tmux send-keys -t "$session" Tab; else tmux send-keys -t "$session" -l "$keys"; fi
+    done
+    tmux send-keys -t "$session" Enter
+    for ((i = 0; i < 100; i++)); do
+      [[ -f got ]] && break
+      sleep 0.05
+    done
+    [[ -f got ]] && cat got || printf '(nothing: the line did not run)'
+  }
+  check() { # name, keys...
+    local name=$1 got
+    shift
+    got=$(run "$@")
+    if [[ $got == "$name" ]]; then
+      local line
+      line=$(tmux capture-pane -p -t "$session" | grep '^\$ cheatlines ' | tail -n 1)
+      printf '  %-8s name %-10s inserted %-18s got %q\n' "$with" "${name//$'\t'/<TAB>}" \
+        "${line#'$ cheatlines list.txt out.txt '}" "$got"
+    else
+      printf 'FAIL %s: typed %s, expected %q, got %q\n' "$with" "$*" "$name" "$got"
+      tmux capture-pane -p -t "$session" | grep . | tail -n 3 | sed 's/^/  screen: /'
+      failures=$((failures + 1))
+    fi
+  }
+  for row in "${rows[@]}"; do
+    check "${row#*|}" "${row%%|*}" Tab
+  done
+  check 'm$2' m Tab 2 Tab
+  # After an opening quote, the rest must read back right inside it.
+  for row in "\"|a\$5 x" "'|a\$5 x" "\"|b\`id\`" "\"|c\\d" "'|d'e" "\"|e\"f" "\"|f!g" "'|f!g"; do
+    name=${row#*|}
+    check "$name" "${row%%|*}${name:0:1}" Tab
+  done
+  check 'm$1' '"m' Tab 1 Tab
+  check 'm$2' "'m" Tab 2 Tab
+  tmux kill-session -t "$session"
+done
+
+grep -qxF 'x $(id)' listed.txt || { echo "FAIL: cheatlines-games does not list every name"; failures=$((failures + 1)); }
+[[ $failures -eq 0 ]] || exit 1
+echo "bash completion: every name came back as it is"
