@@ -401,8 +401,8 @@ std::FILE *OpenAndArm(OutputFile *Output, const char *Path) {
     // thread is stopped.
     if (Created)
       PrepareParting(Path);
-    *Output = {reinterpret_cast<std::intptr_t>(File), Path, GetFileType(File) == FILE_TYPE_DISK,
-               Created, 0};
+    *Output = {reinterpret_cast<std::intptr_t>(File), Path, false, Created, 0};
+    Output->Regular = GetFileType(File) == FILE_TYPE_DISK;
     if (Output->Regular) {
       bool Locked = LockOutput(File);
       if (OutputLockHook)
