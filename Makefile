@@ -74,10 +74,10 @@ FUZZ_SECONDS ?= 60
 SANITIZE_BUILD ?= build-sanitize
 LINT_BUILD ?= build-lint
 FORMAT_SOURCES = $(wildcard src/*.cpp src/*.h src/scan/*.h tests/*.cpp tests/*.h fuzz/*.cpp fuzz/*.h bench/*.cpp bench/*.h)
-TIDY_SOURCES = $(filter-out src/platform_win32.cpp,$(wildcard src/*.cpp fuzz/*.cpp))
+TIDY_SOURCES = $(filter-out %_win32.cpp,$(wildcard src/*.cpp fuzz/*.cpp))
 # The Windows sides, checked with the compile commands of a MinGW-w64 build
 # and its C++ headers.
-TIDY_WINDOWS_SOURCES = src/platform_win32.cpp fuzz/fuzz_support.cpp
+TIDY_WINDOWS_SOURCES = $(wildcard src/*_win32.cpp) fuzz/fuzz_support.cpp
 LINT_WINDOWS_BUILD ?= build-lint-windows
 
 fuzz:

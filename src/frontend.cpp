@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform.h"
+#include "listfile.h"
+#include "proc.h"
 
 void PrintStdout(const char *Format, ...) {
   // Names have no length limit: a message that outgrows the buffer on the
@@ -18,14 +19,14 @@ void PrintStdout(const char *Format, ...) {
     return;
   std::size_t Size = static_cast<std::size_t>(Length);
   if (Size < sizeof Small) {
-    WriteConsoleText(Small, Size);
+    WriteStdoutText(Small, Size);
     return;
   }
   std::vector<char> Large(Size + 1);
   va_start(Arguments, Format);
   std::vsnprintf(Large.data(), Large.size(), Format, Arguments);
   va_end(Arguments);
-  WriteConsoleText(Large.data(), Size);
+  WriteStdoutText(Large.data(), Size);
 }
 
 int OpenDosInput(DosInput *Input, const char *Path) {

@@ -2,14 +2,14 @@
 
 #include "frontend.h"
 #include "gamelist.h"
-#include "platform.h"
+#include "proc.h"
 
 // Large buffers: kept off the stack.
 static DosInput Input;
 
 static void PrintError(const std::string &Text) {
   // Nothing is left to tell when standard error itself fails.
-  WriteErrorText(Text.data(), Text.size());
+  WriteStderrText(Text.data(), Text.size());
 }
 
 static int Unreadable(const char *CheatFileIn) {
@@ -47,7 +47,7 @@ int main(int argc, char **argv) {
         .append(": section '")
         .append(Section.Name)
         .append("' can never be selected: its name has capital letters\n");
-  bool Written = Names.empty() || WriteConsoleText(Names.data(), Names.size()) == 0;
+  bool Written = Names.empty() || WriteStdoutText(Names.data(), Names.size()) == 0;
   PrintError(Warnings);
   if (!Written) {
     PrintError("\nUnable to write to standard output !\n\n");

@@ -4,7 +4,8 @@
 #include "dosread.h"
 #include "doswrite.h"
 #include "frontend.h"
-#include "platform.h"
+#include "listfile.h"
+#include "proc.h"
 
 // Large buffers: kept off the stack.
 static DosInput Input;

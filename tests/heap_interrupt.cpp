@@ -9,7 +9,8 @@
 
 #include <cstdio>
 
-#include "platform.h"
+#include "listfile.h"
+#include "proc.h"
 
 int main(int argc, char **argv) {
   if (argc < 2) {

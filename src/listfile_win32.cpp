@@ -1,4 +1,4 @@
-#include "platform.h"
+#include "listfile.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -16,6 +16,16 @@
 
 namespace {
 
+// The system's open file, as OutputFile keeps it (as an integer): a handle.
+using FileHandle = HANDLE;
+
+FileHandle ToHandle(std::intptr_t Handle) {
+  return reinterpret_cast<FileHandle>(Handle); // NOLINT(performance-no-int-to-ptr)
+}
+
+// Tries after the first, for a name that keeps changing under the run.
+constexpr int MaxRetries = 100;
+
 constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // What an interruption undoes. The console handler runs on a thread of its
@@ -24,12 +34,27 @@ constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELET
 SRWLOCK Guard = SRWLOCK_INIT;
 OutputFile Guarded; // valid while Armed
 bool Armed = false;
+// The thread that the handler stops before it cuts the output back.
 HANDLE MainThread = nullptr;
 
-// OutputFile keeps the handle as an integer, as the POSIX side keeps its
-// descriptor.
-HANDLE ToHandle(std::intptr_t Handle) {
-  return reinterpret_cast<HANDLE>(Handle); // NOLINT(performance-no-int-to-ptr)
+// From here to AllowInterruptions, an interruption waits.
+void DeferInterruptions() {
+  AcquireSRWLockExclusive(&Guard);
+}
+
+void AllowInterruptions() {
+  ReleaseSRWLockExclusive(&Guard);
+}
+
+// Both with the interruptions deferred: the guard, not the order of the
+// stores, keeps the handler from a half-made copy.
+void Disarm() {
+  Armed = false;
+}
+
+void Arm(const OutputFile *Output) {
+  Guarded = *Output;
+  Armed = true;
 }
 
 // A file's identity: the 64-bit volume serial number and the 128-bit file
@@ -42,7 +67,7 @@ struct FileIdentity {
   unsigned char Id[16];
 };
 
-bool GetIdentity(HANDLE File, FileIdentity *Identity) {
+bool GetIdentity(FileHandle File, FileIdentity *Identity) {
   FILE_ID_INFO Full;
   if (GetFileInformationByHandleEx(File, FileIdInfo, &Full, sizeof Full)) {
     Identity->Full = true;
@@ -76,27 +101,62 @@ bool SameIdentity(const FileIdentity &A, const FileIdentity &B) {
   return A.Full == B.Full && A.Volume == B.Volume && std::memcmp(A.Id, B.Id, sizeof A.Id) == 0;
 }
 
-// True when Path still leads to the open File.
-bool IsStillNamed(HANDLE File, const char *Path) {
+// Whether Path still leads to the open File, through any link on the way:
+// the undo removes the file through a handle, not by its name. When that
+// cannot be told, it does not.
+bool IsStillNamed(FileHandle File, const char *Path) {
   FileIdentity Open, Named;
   return GetIdentity(File, &Open) && GetPathIdentity(Path, &Named) && SameIdentity(Open, Named);
 }
 
+// POSIX makes an open that a signal cut short again; no signal cuts a
+// Windows open short.
+
+// Opens Path for the output. Created tells whether this open made it.
+FileHandle OpenOutputHandle(const char *Path, bool *Created) {
+  *Created = true;
+  FileHandle File = CreateFileA(Path, GENERIC_READ | GENERIC_WRITE, ShareAll, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (File == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
+    *Created = false;
+    File = CreateFileA(Path, GENERIC_READ | GENERIC_WRITE, ShareAll, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  return File;
+}
+
+// POSIX follows a dangling link here, to the name that its open creates and
+// that its undo removes; the undo here removes through a handle, whatever
+// name led to the file.
+
+// Whether the open that just failed with ERROR_ACCESS_DENIED met a name
+// whose removal is pending, which goes once the remover's handles close.
+bool IsRemovalPending() {
+  using LastStatusCall = NTSTATUS(NTAPI *)();
+  FARPROC Call = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetLastNtStatus");
+  auto LastStatus = reinterpret_cast<LastStatusCall>(reinterpret_cast<void (*)()>(Call));
+  return LastStatus && static_cast<DWORD>(LastStatus()) == 0xC0000056; // STATUS_DELETE_PENDING
+}
+
 // Every run locks the same byte, far past any real data: the lock keeps
-// runs apart without barring anyone from reading or writing the list.
-// Returns 1 when locked (or the file system has no locks), 0 when another
-// run holds the lock and Wait is false, -1 on failure.
-int LockOutput(HANDLE File, bool Wait) {
+// runs apart without barring anyone from reading or writing the list. Waits
+// for it; while another run holds it, interruptions come through. A file
+// system without locks is used as it is.
+bool LockOutput(FileHandle File) {
   OVERLAPPED At{};
   At.Offset = 0xFFFFFFFE;
   At.OffsetHigh = 0x7FFFFFFF;
-  DWORD Flags = LOCKFILE_EXCLUSIVE_LOCK | (Wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
-  if (LockFileEx(File, Flags, 0, 1, 0, &At))
-    return 1;
+  bool Locked =
+      LockFileEx(File, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &At) != 0;
+  if (!Locked && GetLastError() == ERROR_LOCK_VIOLATION) {
+    AllowInterruptions();
+    Locked = LockFileEx(File, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &At) != 0;
+    DWORD Saved = GetLastError();
+    DeferInterruptions();
+    SetLastError(Saved);
+  }
   DWORD Error = GetLastError();
-  if (Error == ERROR_NOT_SUPPORTED || Error == ERROR_INVALID_FUNCTION)
-    return 1;
-  return !Wait && Error == ERROR_LOCK_VIOLATION ? 0 : -1;
+  return Locked || Error == ERROR_NOT_SUPPORTED || Error == ERROR_INVALID_FUNCTION;
 }
 
 // A second handle to File with Access, or INVALID_HANDLE_VALUE. Where the
@@ -257,7 +317,48 @@ int UndoOutput(const OutputFile *Output) {
   return FinishUndo(&Step);
 }
 
-BOOL WINAPI OnConsoleEvent(DWORD Event) {
+// The way out of OpenAndArm once the output is open and known: a file that
+// this run created is removed while it is still empty (a run that took the
+// lock before this one may have appended to it) and still the file at Path,
+// through the undo; then it is closed.
+std::FILE *AbandonOutput(const OutputFile *Output) {
+  LARGE_INTEGER Size{};
+  if (Output->Created && GetFileSizeEx(ToHandle(Output->Handle), &Size) && Size.QuadPart == 0)
+    UndoOutput(Output);
+  CloseHandle(ToHandle(Output->Handle));
+  return nullptr;
+}
+
+// Wraps the output as a C stream through a handle of its own, so that
+// closing the stream neither releases the lock nor loses the handle that
+// cuts the file back. For a file on disk that handle is a second open of the
+// file, not a duplicate: a write that the console handler stops half way then
+// holds nothing that the cut-back through the output's handle waits for.
+std::FILE *OpenStream(const OutputFile *Output) {
+  FileHandle File = ToHandle(Output->Handle);
+  HANDLE Copy = INVALID_HANDLE_VALUE;
+  if (Output->Regular)
+    Copy = ReOpenSame(File, GENERIC_READ | GENERIC_WRITE);
+  else if (!DuplicateHandle(GetCurrentProcess(), File, GetCurrentProcess(), &Copy, 0, FALSE,
+                            DUPLICATE_SAME_ACCESS))
+    Copy = INVALID_HANDLE_VALUE;
+  if (Copy == INVALID_HANDLE_VALUE)
+    return nullptr;
+  int Fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(Copy), _O_APPEND | _O_BINARY);
+  if (Fd < 0) {
+    CloseHandle(Copy);
+    return nullptr;
+  }
+  std::FILE *Stream = _fdopen(Fd, "a+b");
+  if (!Stream) {
+    _close(Fd);
+    return nullptr;
+  }
+  std::setvbuf(Stream, nullptr, _IONBF, 0);
+  return Stream;
+}
+
+BOOL WINAPI OnInterrupt(DWORD Event) {
   if (Event != CTRL_C_EVENT && Event != CTRL_BREAK_EVENT && Event != CTRL_CLOSE_EVENT)
     return FALSE;
   // Never left: the main thread cannot arm, cut back or release from here
@@ -279,90 +380,66 @@ BOOL WINAPI OnConsoleEvent(DWORD Event) {
   return TRUE;
 }
 
-// Wraps File as a C stream through a handle of its own, so that closing the
-// stream neither releases the lock nor loses the handle that cuts the file
-// back. For a file on disk that handle is a second open of the file, not a
-// duplicate: a write that the console handler stops half way then holds
-// nothing that the cut-back through File waits for.
-std::FILE *OpenStream(HANDLE File, bool Regular) {
-  HANDLE Copy = INVALID_HANDLE_VALUE;
-  if (Regular)
-    Copy = ReOpenSame(File, GENERIC_READ | GENERIC_WRITE);
-  else if (!DuplicateHandle(GetCurrentProcess(), File, GetCurrentProcess(), &Copy, 0, FALSE,
-                            DUPLICATE_SAME_ACCESS))
-    Copy = INVALID_HANDLE_VALUE;
-  if (Copy == INVALID_HANDLE_VALUE)
-    return nullptr;
-  int Fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(Copy), _O_APPEND | _O_BINARY);
-  if (Fd < 0) {
-    CloseHandle(Copy);
-    return nullptr;
+// OpenOutputFile with the interruptions deferred.
+std::FILE *OpenAndArm(OutputFile *Output, const char *Path) {
+  bool WasPending = false;
+  for (int Attempt = 0;; Attempt++) {
+    bool Created = false;
+    FileHandle File = OpenOutputHandle(Path, &Created);
+    if (File == INVALID_HANDLE_VALUE) {
+      DWORD Error = GetLastError();
+      // Gone in between, or still being removed by the run before: again.
+      bool Transient = Error == ERROR_FILE_NOT_FOUND ||
+                       (Error == ERROR_ACCESS_DENIED && (WasPending || IsRemovalPending()));
+      if (Transient && Attempt < MaxRetries) {
+        Sleep(Error == ERROR_ACCESS_DENIED ? 1 : 0);
+        continue;
+      }
+      return nullptr;
+    }
+    // Made now, on the main thread: the handler may need it while the main
+    // thread is stopped.
+    if (Created)
+      PrepareParting(Path);
+    *Output = {reinterpret_cast<std::intptr_t>(File), Path, false, Created, 0};
+    Output->Regular = GetFileType(File) == FILE_TYPE_DISK;
+    if (Output->Regular) {
+      bool Locked = LockOutput(File);
+      if (OutputLockHook)
+        Locked = OutputLockHook(Path, Locked);
+      if (!Locked) {
+        // Without the lock a new file stays, empty: a run that did get it
+        // may be appending to it, and removing the name would lose that
+        // block.
+        CloseHandle(File);
+        return nullptr;
+      }
+      FILE_STANDARD_INFO Info{};
+      LARGE_INTEGER Size{};
+      if (!GetFileInformationByHandleEx(File, FileStandardInfo, &Info, sizeof Info) ||
+          !GetFileSizeEx(File, &Size))
+        return AbandonOutput(Output);
+      // The run that held the lock may have removed the file (its rollback)
+      // or someone may have put another in its place: start again on what
+      // the name leads to now. A name that keeps leading elsewhere ends the
+      // run, for a block appended to a lost file would be lost with it.
+      bool Current = !Info.DeletePending && IsStillNamed(File, Path);
+      WasPending = WasPending || Info.DeletePending;
+      if (!Current) {
+        CloseHandle(File);
+        if (Attempt < MaxRetries)
+          continue;
+        // No name leads to it: nothing to remove it by.
+        return nullptr;
+      }
+      Output->OldSize = static_cast<std::uint64_t>(Size.QuadPart);
+    }
+    std::FILE *Stream = OpenStream(Output);
+    if (!Stream)
+      return AbandonOutput(Output);
+    Arm(Output);
+    return Stream;
   }
-  std::FILE *Stream = _fdopen(Fd, "a+b");
-  if (!Stream) {
-    _close(Fd);
-    return nullptr;
-  }
-  std::setvbuf(Stream, nullptr, _IONBF, 0);
-  return Stream;
-}
-
-// Opens Path for the output. Created tells whether this open made it.
-HANDLE OpenOutputHandle(const char *Path, bool *Created) {
-  *Created = true;
-  HANDLE File = CreateFileA(Path, GENERIC_READ | GENERIC_WRITE, ShareAll, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (File == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
-    *Created = false;
-    File = CreateFileA(Path, GENERIC_READ | GENERIC_WRITE, ShareAll, nullptr, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
-  }
-  return File;
-}
-
-// Whether the open that just failed with ERROR_ACCESS_DENIED met a name
-// whose removal is pending, which goes once the remover's handles close.
-bool IsRemovalPending() {
-  using LastStatusCall = NTSTATUS(NTAPI *)();
-  FARPROC Call = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetLastNtStatus");
-  auto LastStatus = reinterpret_cast<LastStatusCall>(reinterpret_cast<void (*)()>(Call));
-  return LastStatus && static_cast<DWORD>(LastStatus()) == 0xC0000056; // STATUS_DELETE_PENDING
-}
-
-// Closes an output that failed before it was armed, and removes it when this
-// run created it, nothing has been written to it and Path still leads to it.
-void Discard(const OutputFile *Output) {
-  LARGE_INTEGER Size{};
-  if (Output->Created && GetFileSizeEx(ToHandle(Output->Handle), &Size) && Size.QuadPart == 0)
-    UndoOutput(Output);
-  CloseHandle(ToHandle(Output->Handle));
-}
-
-// A standard handle that is missing, or a number that names nothing in this
-// process (a parent may pass one it never let the child inherit).
-bool IsMissing(HANDLE Handle) {
-  if (Handle == nullptr || Handle == INVALID_HANDLE_VALUE)
-    return true;
-  SetLastError(NO_ERROR);
-  return GetFileType(Handle) == FILE_TYPE_UNKNOWN && GetLastError() == ERROR_INVALID_HANDLE;
-}
-
-// Writes Count units of Text (bytes, or UTF-16 units for a console) whole
-// to File.
-bool WriteWhole(HANDLE File, bool Console, const void *Text, std::size_t Count) {
-  const char *At = static_cast<const char *>(Text);
-  std::size_t Unit = Console ? sizeof(wchar_t) : 1;
-  while (Count > 0) {
-    DWORD Take = Count > 0x40000000 ? 0x40000000 : static_cast<DWORD>(Count);
-    DWORD Done = 0;
-    BOOL Written = Console ? WriteConsoleW(File, At, Take, &Done, nullptr)
-                           : WriteFile(File, At, Take, &Done, nullptr);
-    if (!Written || Done == 0 || Done > Take)
-      return false;
-    At += Done * Unit;
-    Count -= Done;
-  }
-  return true;
 }
 
 } // namespace
@@ -384,152 +461,41 @@ bool IsSameFile(const char *PathA, const char *PathB) {
 
 bool IsSameOpenFile(std::FILE *Input, const OutputFile *Output) {
   FileIdentity A, B;
-  HANDLE File = ToHandle(_get_osfhandle(_fileno(Input)));
-  return GetIdentity(File, &A) && GetIdentity(ToHandle(Output->Handle), &B) && SameIdentity(A, B);
+  return GetIdentity(ToHandle(_get_osfhandle(_fileno(Input))), &A) &&
+         GetIdentity(ToHandle(Output->Handle), &B) && SameIdentity(A, B);
 }
 
 std::FILE *OpenOutputFile(OutputFile *Output, const char *Path) {
-  Output->Path = Path;
-  bool WasPending = false;
-  // Held from before the open to the arming, so that an interruption in
-  // between waits and then finds the file armed (and removes one this open
-  // created); let go only to wait for the run that holds the output.
-  AcquireSRWLockExclusive(&Guard);
-  for (int Attempt = 0;; Attempt++) {
-    bool Created = false;
-    HANDLE File = OpenOutputHandle(Path, &Created);
-    if (File == INVALID_HANDLE_VALUE) {
-      DWORD Error = GetLastError();
-      // Gone in between, or still being removed by the run before: again.
-      bool Transient = Error == ERROR_FILE_NOT_FOUND ||
-                       (Error == ERROR_ACCESS_DENIED && (WasPending || IsRemovalPending()));
-      if (Transient && Attempt < 100) {
-        Sleep(Error == ERROR_ACCESS_DENIED ? 1 : 0);
-        continue;
-      }
-      break;
-    }
-    if (Created)
-      PrepareParting(Path);
-    *Output = {reinterpret_cast<std::intptr_t>(File), Path, GetFileType(File) == FILE_TYPE_DISK,
-               Created, 0};
-    if (Output->Regular) {
-      int Locked = LockOutput(File, false);
-      if (Locked == 0) {
-        // Another run holds the output: not this run's file until the lock
-        // is taken, so nothing is armed while waiting.
-        ReleaseSRWLockExclusive(&Guard);
-        Locked = LockOutput(File, true);
-        AcquireSRWLockExclusive(&Guard);
-      }
-      if (OutputLockHook)
-        Locked = OutputLockHook(Path, Locked > 0) ? 1 : -1;
-      if (Locked < 0) {
-        // Without the lock a new file stays, empty: a run that did get it
-        // may be appending to it, and removing it would lose that block.
-        CloseHandle(File);
-        break;
-      }
-      FILE_STANDARD_INFO Info{};
-      LARGE_INTEGER Size{};
-      if (!GetFileInformationByHandleEx(File, FileStandardInfo, &Info, sizeof Info) ||
-          !GetFileSizeEx(File, &Size)) {
-        Discard(Output);
-        break;
-      }
-      // The run that held the lock may have removed the file (its rollback)
-      // or someone may have put another in its place: start again on what
-      // the name leads to now, and give up on a name that keeps changing.
-      if (Info.DeletePending || !IsStillNamed(File, Path)) {
-        WasPending = WasPending || Info.DeletePending;
-        CloseHandle(File);
-        if (Attempt < 100)
-          continue;
-        break;
-      }
-      Output->OldSize = static_cast<std::uint64_t>(Size.QuadPart);
-    }
-    std::FILE *Stream = OpenStream(File, Output->Regular);
-    if (!Stream) {
-      Discard(Output);
-      break;
-    }
-    Guarded = *Output;
-    Armed = true;
-    ReleaseSRWLockExclusive(&Guard);
-    return Stream;
-  }
-  ReleaseSRWLockExclusive(&Guard);
-  return nullptr;
+  // An interruption between the open, which may create the file, and the
+  // arming waits, and then finds the file armed (and removes one this open
+  // created). Only while another run holds the lock does it come through at
+  // once: the file is not this run's until the lock is taken.
+  DeferInterruptions();
+  std::FILE *Stream = OpenAndArm(Output, Path);
+  AllowInterruptions();
+  return Stream;
 }
 
 int RestoreOutputFile(const OutputFile *Output) {
-  AcquireSRWLockExclusive(&Guard);
+  // Deferred: the handler, on its own thread, would otherwise stop the main
+  // thread half way through this undo and start its own.
+  DeferInterruptions();
   int Result = UndoOutput(Output);
-  ReleaseSRWLockExclusive(&Guard);
+  AllowInterruptions();
   return Result;
 }
 
 void ReleaseOutputFile(OutputFile *Output) {
   // An interruption that holds the guard ends the process here.
-  AcquireSRWLockExclusive(&Guard);
-  Armed = false;
-  ReleaseSRWLockExclusive(&Guard);
+  DeferInterruptions();
+  Disarm();
+  AllowInterruptions();
   CloseHandle(ToHandle(Output->Handle));
   Output->Handle = -1;
 }
 
-// Straight to the handle, not through the C library, whose console output
-// is not the same on every runtime.
-static int WriteStandardText(DWORD Which, const char *Text, std::size_t Length) {
-  std::string Dos;
-  Dos.reserve(Length + Length / 8);
-  for (std::size_t At = 0; At < Length; At++) {
-    if (Text[At] == '\n')
-      Dos += '\r';
-    Dos += Text[At];
-  }
-  if (Dos.empty())
-    return 0;
-  HANDLE Out = GetStdHandle(Which);
-  DWORD Mode = 0;
-  if (!GetConsoleMode(Out, &Mode))
-    return WriteWhole(Out, false, Dos.data(), Dos.size()) ? 0 : -1;
-  // A console gets the text as UTF-16, in one piece: its code page, which
-  // the run shares with the shell that started it, is never changed.
-  if (Dos.size() > 0x7FFFFFFF)
-    return -1;
-  int Size = static_cast<int>(Dos.size());
-  int Wide = MultiByteToWideChar(CP_UTF8, 0, Dos.data(), Size, nullptr, 0);
-  if (Wide <= 0)
-    return -1;
-  std::wstring Shown(static_cast<std::size_t>(Wide), L'\0');
-  if (MultiByteToWideChar(CP_UTF8, 0, Dos.data(), Size, Shown.data(), Wide) != Wide)
-    return -1;
-  return WriteWhole(Out, true, Shown.data(), Shown.size()) ? 0 : -1;
-}
-
-int WriteConsoleText(const char *Text, std::size_t Length) {
-  return WriteStandardText(STD_OUTPUT_HANDLE, Text, Length);
-}
-
-void SetUpProcess() {
-  // Without standard handles, a number left in their place could come to
-  // name a file that this run opens, and console text would go into it.
-  // The NUL device takes every missing one, before anything is opened.
-  for (DWORD Which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
-    if (!IsMissing(GetStdHandle(Which)))
-      continue;
-    HANDLE Null = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, ShareAll, nullptr, OPEN_EXISTING,
-                              0, nullptr);
-    if (Null != INVALID_HANDLE_VALUE)
-      SetStdHandle(Which, Null);
-  }
+void CatchInterruptions() {
   DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &MainThread,
                   THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE, 0);
-  SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
-}
-
-int WriteErrorText(const char *Text, std::size_t Length) {
-  return WriteStandardText(STD_ERROR_HANDLE, Text, Length);
+  SetConsoleCtrlHandler(OnInterrupt, TRUE);
 }

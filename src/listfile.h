@@ -1,14 +1,13 @@
-#ifndef CHEATLINES_PLATFORM_H
-#define CHEATLINES_PLATFORM_H
+#ifndef CHEATLINES_LISTFILE_H
+#define CHEATLINES_LISTFILE_H
 
-#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
-// The operating system's part of the file layer: opening the two lists,
-// telling files apart, locking, cutting back or removing the output, the
-// console, and what an interruption undoes. platform_posix.cpp and
-// platform_win32.cpp implement it; the build picks one.
+// The two lists as the operating system opens and holds them: opening,
+// telling files apart, locking, cutting back or removing the output, and
+// what an interruption undoes. listfile_posix.cpp and listfile_win32.cpp
+// implement it; the build picks one.
 
 // Opens Path for reading in binary, unbuffered. Returns null when it cannot
 // be opened or is a directory.
@@ -37,14 +36,14 @@ struct OutputFile {
 // unbuffered, creating it when missing. A regular file is locked exclusively
 // (waiting for a run that holds it; where the file system has no locks, the
 // run goes on without one), and its length is noted then. From here on an
-// interruption (a signal, Ctrl-C) cuts the file back or removes it, until
-// ReleaseOutputFile; one that comes during the open waits for that, except
-// while another run holds the lock. Returns the stream to write to, or null
-// on failure (also when, after many tries, the name still leads to another
-// file than the one that was locked); a file that this run created is then
-// removed again, if it is still empty and still at Path. One whose lock
-// failed stays, empty: a run that did get the lock may be appending to it.
-// Where Path is a dangling symbolic link, the file created is the link's
+// interruption (see CatchInterruptions) cuts the file back or removes it,
+// until ReleaseOutputFile; one that comes during the open waits for that,
+// except while another run holds the lock. Returns the stream to write to,
+// or null on failure (also when, after many tries, the name still leads to
+// another file than the one that was locked); a file that this run created
+// is then removed again, if it is still empty and still at Path. One whose
+// lock failed stays, empty: a run that did get the lock may be appending to
+// it. Where Path is a dangling symbolic link, the file created is the link's
 // target, and that is the one that the run removes.
 std::FILE *OpenOutputFile(OutputFile *Output, const char *Path);
 
@@ -68,24 +67,11 @@ int RestoreOutputFile(const OutputFile *Output);
 // gone; the system lets the lock go whatever this close answers.
 void ReleaseOutputFile(OutputFile *Output);
 
-// Writes Text[0, Length) to standard output at once. On Windows each line
-// feed goes out as CR LF, as console programs write it; the text is UTF-8,
-// and a console gets it as UTF-16, leaving the console's code page alone.
-// Returns 0, or -1 when the write failed.
-int WriteConsoleText(const char *Text, std::size_t Length);
-
-// WriteConsoleText for standard error.
-int WriteErrorText(const char *Text, std::size_t Length);
-
-// Prepares the process for a run; call it before anything is opened. A
-// standard descriptor (input, output, error) that the caller left closed, or
-// on Windows a missing standard handle, gets the null device, so that no file
-// of the run can take its place. Interruptions are caught (SIGINT, SIGTERM,
+// Catches the interruptions for the rest of the process: SIGINT, SIGTERM,
 // SIGHUP and SIGPIPE, except those the caller left ignored; on Windows
-// Ctrl-C, Ctrl-Break and closing the console) and end the process as they
-// would have, after undoing an armed output;
-// SIGXFSZ is ignored, so that writing past a file-size limit fails as a
-// write.
-void SetUpProcess();
+// Ctrl-C, Ctrl-Break and closing the console. Each undoes the armed output,
+// as RestoreOutputFile does, and then ends the process as it would have.
+// SetUpProcess (proc.h) calls it; nothing else needs to.
+void CatchInterruptions();
 
 #endif
