@@ -32,12 +32,15 @@
 #if defined(CHEATLINES_SCAN_SSE2)
 #include "scan/sse2.h"
 namespace Scan = Sse2Scan;
+constexpr char ScanKernelName[] = "sse2";
 #elif defined(CHEATLINES_SCAN_NEON)
 #include "scan/neon.h"
 namespace Scan = NeonScan;
+constexpr char ScanKernelName[] = "neon";
 #else
 #include "scan/portable.h"
 namespace Scan = PortableScan;
+constexpr char ScanKernelName[] = "portable";
 #endif
 
 #endif
