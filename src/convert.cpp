@@ -4,6 +4,7 @@
 
 #include "cheatlist.h"
 #include "codebatch.h"
+#include "kernels.h"
 #include "plainentry.h"
 
 // Plain lines are parsed where the reader read them, which its padding allows.
@@ -19,8 +20,10 @@ std::int64_t ConvertPlainLines(DosInput *Input, DosOutput *Output, CodeLineHead 
   const char *Raw = PeekDosInput(Input, &Length);
   std::size_t At = 0;
   std::size_t Used = 0;
+  // The kernel's own parser, called directly line after line.
+  auto *const Parse = ActiveKernel->ParsePlainEntry;
   while (At < Length && !Output->Failed) {
-    PlainEntryResult Taken = ParsePlainEntry(Raw + At, Length - At, &Used);
+    PlainEntryResult Taken = Parse(Raw + At, Length - At, &Used);
     if (Taken == NotPlainEntry)
       break;
     At += Used;

@@ -35,7 +35,7 @@ void AttachDosInput(DosInput *Input, std::FILE *File) {
   Input->Piece[0] = '\0';
 }
 
-static void RefillDosInput(DosInput *Input) {
+CHEATLINES_NOINLINE static void RefillDosInput(DosInput *Input) {
   std::size_t Kept = Input->End - Input->Start;
   std::memmove(Input->Raw, Input->Raw + Input->Start, Kept);
   Input->Mark = Input->Mark > Input->Start ? Input->Mark - Input->Start : 0;
@@ -57,7 +57,7 @@ static void RefillDosInput(DosInput *Input) {
 
 // Reads on when fewer bytes than a piece can take are left. Returns false
 // once the input has ended, a read error included.
-static bool FillDosInput(DosInput *Input) {
+CHEATLINES_INLINE static bool FillDosInput(DosInput *Input) {
   if (Input->Ended)
     return false;
   if (!Input->AtEof && Input->End - Input->Start < MaxPieceRaw)
@@ -67,7 +67,8 @@ static bool FillDosInput(DosInput *Input) {
   return !Input->Ended;
 }
 
-std::size_t ReadDosPiece(DosInput *Input) {
+// ReadDosPiece, inlined where the headers are read too.
+CHEATLINES_INLINE static std::size_t ReadPiece(DosInput *Input) {
   if (!FillDosInput(Input))
     return 0;
   // A Ctrl-Z may end the input, or be data after a carriage return: the
@@ -81,6 +82,10 @@ std::size_t ReadDosPiece(DosInput *Input) {
   return Length;
 }
 
+std::size_t ReadDosPiece(DosInput *Input) {
+  return ReadPiece(Input);
+}
+
 std::size_t ReadDosHeader(DosInput *Input) {
   for (;;) {
     if (!FillDosInput(Input))
@@ -91,7 +96,7 @@ std::size_t ReadDosHeader(DosInput *Input) {
     Input->Start = ActiveKernel->SkipPieces(Input->Raw, Input->Start, Input->End, &Input->Mark);
     if (!Input->AtEof && Input->End - Input->Start < MaxPieceRaw)
       continue;
-    std::size_t Length = ReadDosPiece(Input);
+    std::size_t Length = ReadPiece(Input);
     if (Length == 0 || Input->Piece[0] == '[')
       return Length;
   }

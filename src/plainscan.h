@@ -25,12 +25,12 @@ static_assert(PlainLineReach >= LineStretch && PlainLineReach >= ShortTextReach,
 
 // The bytes that end the plain part of a line; any other control byte, a tab
 // for example, is text.
-CHEATLINES_INLINE bool IsLineStop(char C) {
+static inline bool IsLineStop(char C) {
   return C == '\n' || C == DosCarriageReturn || C == '\0' || C == DosEndOfFile;
 }
 
 // Control with the control bytes before its first line stop cleared.
-CHEATLINES_INLINE std::uint64_t KeepLineStops(const char *Text, std::uint64_t Control) {
+static inline std::uint64_t KeepLineStops(const char *Text, std::uint64_t Control) {
   while (Control != 0 && !IsLineStop(Text[std::countr_zero(Control)]))
     Control &= Control - 1;
   return Control;
@@ -101,7 +101,7 @@ CHEATLINES_INLINE bool HasRareShape(std::uint64_t Marks, std::uint64_t Before) {
 
 // The raw length of a plain line whose first stop is at End, or 0 when the
 // line is not plain: that stop must be a line feed, or the CR of a CR LF.
-CHEATLINES_INLINE std::size_t PlainLineSize(const char *Raw, std::size_t Length, std::size_t End) {
+static inline std::size_t PlainLineSize(const char *Raw, std::size_t Length, std::size_t End) {
   if (End >= Length || End >= MaxPiece)
     return 0;
   if (Raw[End] == '\n')
