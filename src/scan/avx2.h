@@ -42,7 +42,11 @@ struct Vectors {
   CHEATLINES_INLINE static bool Any(__m256i Found) { return _mm256_testz_si256(Found, Found) == 0; }
 };
 
+// A text shorter than a vector goes in the SSE2 kernel's 16-byte steps
+// rather than byte by byte: a header line, for one.
 CHEATLINES_INLINE std::size_t FindCarriageReturnOrEnd(const char *Text, std::size_t Length) {
+  if (Length < Vectors::Width)
+    return Sse2Scan::FindCarriageReturnOrEnd(Text, Length);
   return FindFirstInVectors<Vectors>(
       Text, Length,
       [](__m256i Bytes) {
@@ -53,6 +57,8 @@ CHEATLINES_INLINE std::size_t FindCarriageReturnOrEnd(const char *Text, std::siz
 }
 
 CHEATLINES_INLINE std::size_t FindBracketOrEnd(const char *Text, std::size_t Length) {
+  if (Length < Vectors::Width)
+    return Sse2Scan::FindBracketOrEnd(Text, Length);
   return FindFirstInVectors<Vectors>(
       Text, Length,
       [](__m256i Bytes) {
@@ -63,6 +69,8 @@ CHEATLINES_INLINE std::size_t FindBracketOrEnd(const char *Text, std::size_t Len
 }
 
 CHEATLINES_INLINE std::size_t FindLastEither(const char *Text, std::size_t Length, char A, char B) {
+  if (Length < Vectors::Width)
+    return Sse2Scan::FindLastEither(Text, Length, A, B);
   return FindLastInVectors<Vectors>(Text, Length, A, B);
 }
 
