@@ -3,7 +3,8 @@
 // taken where they were read through PeekDosInput and ConsumeDosInput, and
 // the skips of SkipDosLines) must hand out exactly the pieces that the plain
 // DOS reading rules cut from it; text written with EncodeDosText or WriteDosText
-// must be the text with each line feed stored as CR LF, and read back whole.
+// must be the text with each line feed stored as CR LF, and read back whole;
+// with each kernel of the build that the CPU runs.
 
 #include <cstddef>
 #include <cstdint>
@@ -248,7 +249,7 @@ void CheckShiftedFileLayer(const char *Raw, std::size_t Size, std::uint64_t Seed
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size) {
   const char *Raw = reinterpret_cast<const char *>(Data);
   std::uint64_t Seed = HashBytes(Raw, Size);
-  CheckFileLayer(Raw, Size, Seed);
+  WithEachKernel([&] { CheckFileLayer(Raw, Size, Seed); });
 
   // Some inputs are also read behind filler lines that move them across the
   // end of the read-ahead block, where the reader refills.
@@ -257,7 +258,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
     std::size_t FillerSize = DosInputBlock - Below(Seed >> 8, MaxPieceRaw + Reach + 1);
     std::string Shifted = MakeFiller(FillerSize, Seed, (Seed >> 40) % 2 == 0);
     Shifted.append(Raw, Size);
-    CheckShiftedFileLayer(Shifted.data(), Shifted.size(), Seed >> 1);
+    WithEachKernel([&] { CheckShiftedFileLayer(Shifted.data(), Shifted.size(), Seed >> 1); });
   }
   return 0;
 }

@@ -59,7 +59,8 @@ std::size_t TakeDosPiece(const char *Raw, std::size_t Length, char *Piece, std::
 // start of that piece, or the Ctrl-Z, or End; *Mark keeps the frontier, so
 // that every byte is searched once.
 template <auto FindBracketOrEnd>
-CHEATLINES_INLINE std::size_t FindSkipTarget(const char *Raw, std::size_t At, std::size_t End, std::size_t *Mark) {
+CHEATLINES_INLINE std::size_t FindSkipTarget(const char *Raw, std::size_t At, std::size_t End,
+                                             std::size_t *Mark) {
   std::size_t Next = *Mark;
   for (;; Next++) {
     while (Next < End && Raw[Next] != '[' && Raw[Next] != DosEndOfFile) {

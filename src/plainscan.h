@@ -53,10 +53,10 @@ CHEATLINES_INLINE void TakePlainFields(const char *Raw, std::size_t EqualsAt,
   std::size_t Start1 = EqualsAt + 1, Start2 = Colons[0] + 1, Start3 = Colons[1] + 1,
               Start4 = Colons[2] + 1;
   if (Simple) {
-    ReadHexPair(Raw + Start1, Colons[0] - Start1, Raw + Start2, Colons[1] - Start2,
-                      &Cheat.Address, &Cheat.Value);
-    ReadHexPair(Raw + Start3, Colons[2] - Start3, Raw + Start4, Colons[3] - Start4,
-                      &Cheat.AltValue, &Cheat.Flags);
+    ReadHexPair(Raw + Start1, Colons[0] - Start1, Raw + Start2, Colons[1] - Start2, &Cheat.Address,
+                &Cheat.Value);
+    ReadHexPair(Raw + Start3, Colons[2] - Start3, Raw + Start4, Colons[3] - Start4, &Cheat.AltValue,
+                &Cheat.Flags);
   } else {
     ReadHex(Raw + Start1, Colons[0] - Start1, &Cheat.Address);
     ReadHex(Raw + Start2, Colons[1] - Start2, &Cheat.Value);
@@ -203,7 +203,8 @@ PlainEntryResult ParsePlainEntry(const char *Raw, std::size_t Length, std::size_
   if (HasRareShape(Sign | Colons | Stop, 1))
     return NotPlainEntry;
   std::size_t EqualsAt = static_cast<std::size_t>(std::countr_zero(Sign));
-  TakePlainFields<ReadHexPair>(Raw, EqualsAt, Colon, End, HasSimpleNumbers(Bits.Numbers, EqualsAt, Colon));
+  TakePlainFields<ReadHexPair>(Raw, EqualsAt, Colon, End,
+                               HasSimpleNumbers(Bits.Numbers, EqualsAt, Colon));
   *Used = Size;
   return PlainEntry;
 }

@@ -290,7 +290,8 @@ TEST(ScanKernel, BuildsTheRoutinesThatThePortableKernelBuilds) {
 
         std::size_t PieceLength = 0, WantLength = 0;
         bool Ended = false, WantEnded = false;
-        std::size_t Next = K->TakeDosPiece(Raw + At, Length - At, Piece.data(), &PieceLength, &Ended);
+        std::size_t Next =
+            K->TakeDosPiece(Raw + At, Length - At, Piece.data(), &PieceLength, &Ended);
         ASSERT_EQ(Next, PortableKernel.TakeDosPiece(Raw + At, Length - At, WantPiece.data(),
                                                     &WantLength, &WantEnded))
             << "piece at " << At << " of round " << Round;

@@ -34,12 +34,24 @@ CHEATLINES_INLINE std::uint64_t Mask(__m256i Found) {
 struct Vectors {
   static constexpr std::size_t Width = 32;
   static constexpr unsigned Per = 1;
-  CHEATLINES_INLINE static __m256i Load(const char *At) { return Avx2Scan::Load(At); }
-  CHEATLINES_INLINE static __m256i Spread(char C) { return _mm256_set1_epi8(C); }
-  CHEATLINES_INLINE static __m256i Equal(__m256i A, __m256i B) { return _mm256_cmpeq_epi8(A, B); }
-  CHEATLINES_INLINE static __m256i Either(__m256i A, __m256i B) { return _mm256_or_si256(A, B); }
-  CHEATLINES_INLINE static std::uint64_t Bits(__m256i Found) { return Mask(Found); }
-  CHEATLINES_INLINE static bool Any(__m256i Found) { return _mm256_testz_si256(Found, Found) == 0; }
+  CHEATLINES_INLINE static __m256i Load(const char *At) {
+    return Avx2Scan::Load(At);
+  }
+  CHEATLINES_INLINE static __m256i Spread(char C) {
+    return _mm256_set1_epi8(C);
+  }
+  CHEATLINES_INLINE static __m256i Equal(__m256i A, __m256i B) {
+    return _mm256_cmpeq_epi8(A, B);
+  }
+  CHEATLINES_INLINE static __m256i Either(__m256i A, __m256i B) {
+    return _mm256_or_si256(A, B);
+  }
+  CHEATLINES_INLINE static std::uint64_t Bits(__m256i Found) {
+    return Mask(Found);
+  }
+  CHEATLINES_INLINE static bool Any(__m256i Found) {
+    return _mm256_testz_si256(Found, Found) == 0;
+  }
 };
 
 // A text shorter than a vector goes in the SSE2 kernel's 16-byte steps

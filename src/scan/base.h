@@ -115,8 +115,8 @@ CHEATLINES_INLINE std::size_t FindFirstInVectors(const char *Text, std::size_t L
   // The last few bytes as the end of one more vector, the bytes already
   // searched masked off.
   if (At < Length && Length >= Width) {
-    std::uint64_t Found = V::Bits(Mark(V::Load(Text + Length - Width))) >>
-                          (V::Per * (Width - (Length - At)));
+    std::uint64_t Found =
+        V::Bits(Mark(V::Load(Text + Length - Width))) >> (V::Per * (Width - (Length - At)));
     return Found != 0 ? At + First(Found) : Length;
   }
   return FindFirstByte(Text, At, Length, Wants);

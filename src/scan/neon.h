@@ -44,12 +44,24 @@ CHEATLINES_INLINE std::uint64_t Bits(uint8x16_t A, uint8x16_t B, uint8x16_t C, u
 struct Vectors {
   static constexpr std::size_t Width = 16;
   static constexpr unsigned Per = 4;
-  CHEATLINES_INLINE static uint8x16_t Load(const char *At) { return NeonScan::Load(At); }
-  CHEATLINES_INLINE static uint8x16_t Spread(char C) { return NeonScan::Spread(C); }
-  CHEATLINES_INLINE static uint8x16_t Equal(uint8x16_t A, uint8x16_t B) { return vceqq_u8(A, B); }
-  CHEATLINES_INLINE static uint8x16_t Either(uint8x16_t A, uint8x16_t B) { return vorrq_u8(A, B); }
-  CHEATLINES_INLINE static std::uint64_t Bits(uint8x16_t Found) { return Nibbles(Found); }
-  CHEATLINES_INLINE static bool Any(uint8x16_t Found) { return vmaxvq_u8(Found) != 0; }
+  CHEATLINES_INLINE static uint8x16_t Load(const char *At) {
+    return NeonScan::Load(At);
+  }
+  CHEATLINES_INLINE static uint8x16_t Spread(char C) {
+    return NeonScan::Spread(C);
+  }
+  CHEATLINES_INLINE static uint8x16_t Equal(uint8x16_t A, uint8x16_t B) {
+    return vceqq_u8(A, B);
+  }
+  CHEATLINES_INLINE static uint8x16_t Either(uint8x16_t A, uint8x16_t B) {
+    return vorrq_u8(A, B);
+  }
+  CHEATLINES_INLINE static std::uint64_t Bits(uint8x16_t Found) {
+    return Nibbles(Found);
+  }
+  CHEATLINES_INLINE static bool Any(uint8x16_t Found) {
+    return vmaxvq_u8(Found) != 0;
+  }
 };
 
 CHEATLINES_INLINE std::size_t FindCarriageReturnOrEnd(const char *Text, std::size_t Length) {

@@ -26,12 +26,24 @@ CHEATLINES_INLINE unsigned Mask(__m128i Found) {
 struct Vectors {
   static constexpr std::size_t Width = 16;
   static constexpr unsigned Per = 1;
-  CHEATLINES_INLINE static __m128i Load(const char *At) { return Sse2Scan::Load(At); }
-  CHEATLINES_INLINE static __m128i Spread(char C) { return _mm_set1_epi8(C); }
-  CHEATLINES_INLINE static __m128i Equal(__m128i A, __m128i B) { return _mm_cmpeq_epi8(A, B); }
-  CHEATLINES_INLINE static __m128i Either(__m128i A, __m128i B) { return _mm_or_si128(A, B); }
-  CHEATLINES_INLINE static std::uint64_t Bits(__m128i Found) { return Mask(Found); }
-  CHEATLINES_INLINE static bool Any(__m128i Found) { return Mask(Found) != 0; }
+  CHEATLINES_INLINE static __m128i Load(const char *At) {
+    return Sse2Scan::Load(At);
+  }
+  CHEATLINES_INLINE static __m128i Spread(char C) {
+    return _mm_set1_epi8(C);
+  }
+  CHEATLINES_INLINE static __m128i Equal(__m128i A, __m128i B) {
+    return _mm_cmpeq_epi8(A, B);
+  }
+  CHEATLINES_INLINE static __m128i Either(__m128i A, __m128i B) {
+    return _mm_or_si128(A, B);
+  }
+  CHEATLINES_INLINE static std::uint64_t Bits(__m128i Found) {
+    return Mask(Found);
+  }
+  CHEATLINES_INLINE static bool Any(__m128i Found) {
+    return Mask(Found) != 0;
+  }
 };
 
 CHEATLINES_INLINE std::size_t FindCarriageReturnOrEnd(const char *Text, std::size_t Length) {
