@@ -59,6 +59,16 @@ portable-test:
 	cmake --build $(PORTABLE_BUILD) -j $(JOBS)
 	ctest --test-dir $(PORTABLE_BUILD) --output-on-failure -j $(JOBS)
 
+# The SSE2 kernel on this machine, which picks AVX2 where it has it: the
+# whole suite of a build whose programs use SSE2 whatever the CPU has.
+.PHONY: sse2-test
+SSE2_BUILD ?= build-sse2
+sse2-test:
+	@tools/install-deps
+	cmake -S . -B $(SSE2_BUILD) -DCHEATLINES_KERNEL=sse2 -DCHEATLINES_WERROR=ON
+	cmake --build $(SSE2_BUILD) -j $(JOBS)
+	ctest --test-dir $(SSE2_BUILD) --output-on-failure -j $(JOBS)
+
 # Checks beyond the tests; see CONTRIBUTING.md's Checks section.
 .PHONY: fuzz sanitize lint
 FUZZ_SECONDS ?= 60
@@ -115,8 +125,11 @@ MINGW = g++-mingw-w64-x86-64-posix googletest
 MINGW_CXX = x86_64-w64-mingw32-g++-posix
 MINGW_TOOLCHAIN = $(CURDIR)/cmake/mingw-w64-x86_64.cmake
 WINE = wine wine64
+# WINDOWS_KERNEL=sse2 (with a WINDOWS_BUILD of its own) builds the exe with
+# the SSE2 kernel in place of the CPU's best.
+WINDOWS_KERNEL ?=
 WINDOWS_CONFIGURE = cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(MINGW_TOOLCHAIN) \
-  -DCHEATLINES_WERROR=ON
+  -DCHEATLINES_WERROR=ON -DCHEATLINES_KERNEL=$(WINDOWS_KERNEL)
 
 windows:
 	@tools/install-deps $(MINGW)
