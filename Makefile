@@ -47,7 +47,12 @@ bench:
 	cmake -S . -B $(BENCH_BUILD)/portable -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
 	  -DCHEATLINES_SIMD=OFF
 	cmake --build $(BENCH_BUILD)/portable -j $(JOBS) --target cheatlines
-	PORTABLE_BUILD=$(BENCH_BUILD)/portable bench/run $(BENCH_BUILD)
+	@set -e; if [ "$$(uname -m)" = x86_64 ]; then \
+	  cmake -S . -B $(BENCH_BUILD)/sse2 -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+	    -DCHEATLINES_KERNEL=sse2; \
+	  cmake --build $(BENCH_BUILD)/sse2 -j $(JOBS) --target cheatlines; fi
+	PORTABLE_BUILD=$(BENCH_BUILD)/portable \
+	  SSE2_BUILD=$$([ "$$(uname -m)" = x86_64 ] && echo $(BENCH_BUILD)/sse2) bench/run $(BENCH_BUILD)
 
 # The portable kernel on this machine: the whole suite, the unit tests and
 # the corpus replay among it, of a build without the CPU's vector kernel.
