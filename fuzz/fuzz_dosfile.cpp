@@ -137,6 +137,50 @@ void CheckReader(const char *Raw, std::size_t Size, const std::vector<ModelPiece
   std::fclose(File);
 }
 
+// The sieve of CheckSievedHeaders: passes a header when the byte after its
+// '[' has the bit that Context points to.
+bool PassesSomeHeaders(const char *Raw, std::size_t Length, const void *Context) {
+  return Length >= 2 &&
+         (static_cast<unsigned char>(Raw[1]) & *static_cast<const unsigned *>(Context)) != 0;
+}
+
+// Reads the whole input with ReadDosHeaderSieved: it must hand out the
+// model's headers in order but for some that the sieve passes, and the
+// model's last header last.
+void CheckSievedHeaders(const char *Raw, std::size_t Size, const std::vector<ModelPiece> &Model,
+                        std::uint64_t Seed) {
+  const unsigned Bit = 1u << (Seed % 8);
+  std::FILE *File = OpenMemoryStream(Raw, Size);
+  AttachDosInputStream(&Input, File, Size);
+  std::size_t Index = 0;
+  const ModelPiece *Last = nullptr;
+  for (std::size_t Length; (Length = ReadDosHeaderSieved(&Input, PassesSomeHeaders, &Bit)) > 0;) {
+    for (; Index < Model.size(); Index++) {
+      const ModelPiece &Piece = Model[Index];
+      if (!IsHeader(Piece))
+        continue;
+      if (Piece.Text.size() == Length && std::memcmp(Piece.Text.data(), Input.Piece, Length) == 0)
+        break;
+      std::size_t Bracket = Piece.RawStart + (Raw[Piece.RawStart] == '[' ? 0 : 1);
+      Require(PassesSomeHeaders(Raw + Bracket, Size - Bracket, &Bit),
+              "ReadDosHeaderSieved passed a header that the sieve keeps");
+    }
+    Require(Index < Model.size(), "ReadDosHeaderSieved handed out a wrong piece");
+    RequirePiece(Input.Piece, Length, Model[Index], "ReadDosHeaderSieved handed out a wrong piece");
+    Last = &Model[Index++];
+  }
+  const ModelPiece *LastHeader = nullptr;
+  for (const ModelPiece &Piece : Model)
+    if (IsHeader(Piece))
+      LastHeader = &Piece;
+  // Matched by their text, an earlier copy of the last header may stand for it.
+  Require((Last == nullptr) == (LastHeader == nullptr) &&
+              (Last == nullptr || Last->Text == LastHeader->Text),
+          "ReadDosHeaderSieved did not hand out the last header last");
+  Require(!Input.Failed, "a memory stream failed to read");
+  std::fclose(File);
+}
+
 // SkipDosLines from some piece starts, over bytes up to the next Ctrl-Z:
 // where it stops, plain reading must go on with a later piece, and nothing
 // it passed over may be a header.
@@ -230,6 +274,7 @@ void CheckFileLayer(const char *Raw, std::size_t Size, std::uint64_t Seed) {
   CheckReader(Raw, Size, Model, HeadersOnly, Seed);
   CheckReader(Raw, Size, Model, Mixed, Seed);
   CheckReader(Raw, Size, Model, InPlace, Seed);
+  CheckSievedHeaders(Raw, Size, Model, Seed);
   CheckSkipDosLines(Raw, Size, Model, Seed);
   CheckWriting(Raw, Size, Seed);
 }
@@ -242,6 +287,7 @@ void CheckShiftedFileLayer(const char *Raw, std::size_t Size, std::uint64_t Seed
   CheckReader(Raw, Size, Model, HeadersOnly, Seed);
   CheckReader(Raw, Size, Model, Mixed, Seed);
   CheckReader(Raw, Size, Model, InPlace, Seed);
+  CheckSievedHeaders(Raw, Size, Model, Seed);
 }
 
 } // namespace

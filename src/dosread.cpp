@@ -12,7 +12,7 @@ std::size_t TakeDosPiece(const char *Raw, std::size_t Length, char *Piece, std::
 
 std::size_t SkipDosLines(const char *Raw, std::size_t Length) {
   std::size_t Mark = 0;
-  return ActiveKernel->SkipPieces(Raw, 0, Length, &Mark);
+  return ActiveKernel->SkipPieces(Raw, 0, Length, &Mark, nullptr);
 }
 
 int OpenDosInput(DosInput *Input, const char *Path) {
@@ -33,6 +33,8 @@ void AttachDosInput(DosInput *Input, std::FILE *File) {
   Input->Ended = false;
   Input->Failed = false;
   Input->Piece[0] = '\0';
+  Input->HeldLength = 0;
+  Input->Held[0] = '\0';
 }
 
 CHEATLINES_NOINLINE static void RefillDosInput(DosInput *Input) {
@@ -87,18 +89,45 @@ std::size_t ReadDosPiece(DosInput *Input) {
 }
 
 std::size_t ReadDosHeader(DosInput *Input) {
+  return ReadDosHeaderSieved(Input, nullptr, nullptr);
+}
+
+// Hands out the header held, if any, at the end of the input.
+static std::size_t HandOutHeld(DosInput *Input) {
+  std::size_t Length = Input->HeldLength;
+  if (Length > 0)
+    std::memcpy(Input->Piece, Input->Held, Length + 1);
+  Input->HeldLength = 0;
+  return Length;
+}
+
+std::size_t ReadDosHeaderSieved(DosInput *Input, DosHeaderSieve Sieve, const void *Context) {
   for (;;) {
     if (!FillDosInput(Input))
-      return 0;
+      return HandOutHeld(Input);
     // A Ctrl-Z may end the input, or be data after a carriage return: the
     // plain reader decides, as it does for the pieces whose end a skip
     // cannot tell. Near the end of the block, read on first.
-    Input->Start = ActiveKernel->SkipPieces(Input->Raw, Input->Start, Input->End, &Input->Mark);
+    constexpr std::size_t NonePassed = ~std::size_t{0};
+    HeaderPassing Passing{Sieve, Context, NonePassed};
+    Input->Start = ActiveKernel->SkipPieces(Input->Raw, Input->Start, Input->End, &Input->Mark,
+                                            Sieve != nullptr ? &Passing : nullptr);
+    // A skipped header ends within the block, so it is decoded now, before
+    // a refill moves the bytes: once per skip, however many it passed.
+    if (Passing.Passed != NonePassed) {
+      bool Ended = false;
+      TakeDosPiece(Input->Raw + Passing.Passed, Input->End - Passing.Passed, Input->Held,
+                   &Input->HeldLength, &Ended);
+    }
     if (!Input->AtEof && Input->End - Input->Start < MaxPieceRaw)
       continue;
     std::size_t Length = ReadPiece(Input);
-    if (Length == 0 || Input->Piece[0] == '[')
+    if (Length == 0)
+      return HandOutHeld(Input);
+    if (Input->Piece[0] == '[') {
+      Input->HeldLength = 0;
       return Length;
+    }
   }
 }
 

@@ -5,10 +5,19 @@
 #include <cstring>
 
 #include "dosfile.h"
+#include "dosread.h"
 #include "scan/base.h"
 
 // The reader's routines that search with a kernel, built once for each
 // kernel over its functions (kernels.h); dosread.h tells what each does.
+
+// The sieve of ReadDosHeaderSieved in a skip, and where the last header that
+// it passed begins.
+struct HeaderPassing {
+  DosHeaderSieve Sieve;
+  const void *Context;
+  std::size_t Passed;
+};
 
 namespace DosScan {
 
@@ -84,11 +93,14 @@ CHEATLINES_INLINE std::size_t FindSkipTarget(const char *Raw, std::size_t At, st
 }
 
 // Skips the pieces in Raw[At, End), At being a piece start, that do not
-// begin with '[', as long as each is known to end within End; stops at a
+// begin with '[', and the header pieces that Passing's sieve (when there is
+// one) passes, as long as each is known to end within End; stops at any other
 // header piece, at a Ctrl-Z, and before a piece whose end it cannot tell
-// without decoding. Returns where it stopped, a piece start.
+// without decoding. Returns where it stopped, a piece start; Passing->Passed
+// gets the start of the last header piece skipped, if any.
 template <auto FindBracketOrEnd, auto FindLastEither>
-std::size_t SkipPieces(const char *Raw, std::size_t At, std::size_t End, std::size_t *Mark) {
+std::size_t SkipPieces(const char *Raw, std::size_t At, std::size_t End, std::size_t *Mark,
+                       HeaderPassing *Passing) {
   while (At < End) {
     // The piece's first byte once decoded; a CR is dropped.
     char First = Raw[At];
@@ -99,8 +111,12 @@ std::size_t SkipPieces(const char *Raw, std::size_t At, std::size_t End, std::si
         break;
       First = Raw[At + 1];
     }
-    if (First == '[')
-      break;
+    bool Header = First == '[';
+    if (Header) {
+      std::size_t Bracket = Raw[At] == '[' ? At : At + 1;
+      if (Passing == nullptr || !Passing->Sieve(Raw + Bracket, End - Bracket, Passing->Context))
+        break;
+    }
     if (*Mark < At)
       *Mark = At;
     std::size_t Target = FindSkipTarget<FindBracketOrEnd>(Raw, At, End, Mark);
@@ -113,6 +129,8 @@ std::size_t SkipPieces(const char *Raw, std::size_t At, std::size_t End, std::si
     if (HasCr)
       Last = FindLastEither(Raw + At, Last, '\n', '\n');
     if (Last != ScanNotFound) {
+      if (Header)
+        Passing->Passed = At;
       At += Last + 1;
       continue;
     }
@@ -120,6 +138,8 @@ std::size_t SkipPieces(const char *Raw, std::size_t At, std::size_t End, std::si
     // that piece is those bytes, and the next begins right after them.
     if (HasCr || Window < MaxPiece)
       break;
+    if (Header)
+      Passing->Passed = At;
     At += MaxPiece;
   }
   return At;

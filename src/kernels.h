@@ -15,8 +15,8 @@
 
 // One kernel: the functions of scan.h as it has them, out of line, and the
 // routines built over them: TakeDosPiece, the skip of SkipDosLines and
-// ReadDosHeader (from the piece start At, with the search mark), and
-// ParsePlainEntry.
+// ReadDosHeader (from the piece start At, with the search mark and the
+// sieve of ReadDosHeaderSieved), and ParsePlainEntry.
 struct ScanKernel {
   const char *Name; // "avx2", "sse2", "neon" or "portable"
   std::size_t (*FindCarriageReturnOrEnd)(const char *Text, std::size_t Length);
@@ -27,7 +27,8 @@ struct ScanKernel {
                       std::uint32_t *ValueA, std::uint32_t *ValueB);
   std::size_t (*TakeDosPiece)(const char *Raw, std::size_t Length, char *Piece,
                               std::size_t *PieceLength, bool *Ended);
-  std::size_t (*SkipPieces)(const char *Raw, std::size_t At, std::size_t End, std::size_t *Mark);
+  std::size_t (*SkipPieces)(const char *Raw, std::size_t At, std::size_t End, std::size_t *Mark,
+                            HeaderPassing *Passing);
   PlainEntryResult (*ParsePlainEntry)(const char *Raw, std::size_t Length, std::size_t *Used);
 };
 

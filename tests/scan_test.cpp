@@ -251,6 +251,10 @@ std::string RandomList(std::mt19937 &Random) {
   return List;
 }
 
+bool PassesOddHeaders(const char *Raw, std::size_t Length, const void *) {
+  return Length >= 2 && Raw[1] % 2 != 0;
+}
+
 // The routines of a kernel against those of the portable kernel, on the same
 // bytes: the pieces, the skips from every piece start, and the parse of every
 // piece start with the record it leaves.
@@ -265,11 +269,17 @@ TEST(ScanKernel, BuildsTheRoutinesThatThePortableKernelBuilds) {
       List.append(PlainLineReach, ':');
       const char *Raw = List.data();
       for (std::size_t At = 0; At < Length;) {
-        std::size_t Mark = At, WantMark = At;
-        ASSERT_EQ(K->SkipPieces(Raw, At, Length, &Mark),
-                  PortableKernel.SkipPieces(Raw, At, Length, &WantMark))
-            << "skip from " << At << " of round " << Round;
-        ASSERT_EQ(Mark, WantMark);
+        // Without a sieve, and with one that passes half the headers.
+        for (bool Sieved : {false, true}) {
+          std::size_t Mark = At, WantMark = At;
+          HeaderPassing Passing{PassesOddHeaders, nullptr, 0}, WantPassing = Passing;
+          ASSERT_EQ(K->SkipPieces(Raw, At, Length, &Mark, Sieved ? &Passing : nullptr),
+                    PortableKernel.SkipPieces(Raw, At, Length, &WantMark,
+                                              Sieved ? &WantPassing : nullptr))
+              << "skip from " << At << " of round " << Round;
+          ASSERT_EQ(Mark, WantMark);
+          ASSERT_EQ(Passing.Passed, WantPassing.Passed);
+        }
 
         Cheat = CheatRecord{};
         std::size_t Used = 0, WantUsed = 0;
