@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -146,37 +147,39 @@ bool PassesSomeHeaders(const char *Raw, std::size_t Length, const void *Context)
 
 // Reads the whole input with ReadDosHeaderSieved: it must hand out the
 // model's headers in order but for some that the sieve passes, and the
-// model's last header last.
+// model's last header last. A header handed out where it was read leaves the
+// reader right after it; one handed out at the end is the last.
 void CheckSievedHeaders(const char *Raw, std::size_t Size, const std::vector<ModelPiece> &Model,
                         std::uint64_t Seed) {
   const unsigned Bit = 1u << (Seed % 8);
+  std::size_t LastHeader = Model.size();
+  for (std::size_t I = 0; I < Model.size(); I++)
+    if (IsHeader(Model[I]))
+      LastHeader = I;
   std::FILE *File = OpenMemoryStream(Raw, Size);
   AttachDosInputStream(&Input, File, Size);
   std::size_t Index = 0;
-  const ModelPiece *Last = nullptr;
+  std::size_t Last = Model.size();
   for (std::size_t Length; (Length = ReadDosHeaderSieved(&Input, PassesSomeHeaders, &Bit)) > 0;) {
-    for (; Index < Model.size(); Index++) {
-      const ModelPiece &Piece = Model[Index];
-      if (!IsHeader(Piece))
-        continue;
-      if (Piece.Text.size() == Length && std::memcmp(Piece.Text.data(), Input.Piece, Length) == 0)
+    // Where the reader is in the input: the stream is read up to Raw's end.
+    std::size_t At = static_cast<std::size_t>(std::ftell(File)) - (Input.End - Input.Start);
+    std::size_t Got = LastHeader;
+    for (std::size_t I = Index; I + 1 < Model.size(); I++)
+      if (IsHeader(Model[I]) && Model[I + 1].RawStart == At) {
+        Got = I;
         break;
-      std::size_t Bracket = Piece.RawStart + (Raw[Piece.RawStart] == '[' ? 0 : 1);
-      Require(PassesSomeHeaders(Raw + Bracket, Size - Bracket, &Bit),
+      }
+    Require(Got < Model.size() && Got >= Index, "ReadDosHeaderSieved handed out an extra piece");
+    RequirePiece(Input.Piece, Length, Model[Got], "ReadDosHeaderSieved handed out a wrong piece");
+    for (std::size_t I = Index; I < Got; I++) {
+      std::size_t Bracket = Model[I].RawStart + (Raw[Model[I].RawStart] == '[' ? 0 : 1);
+      Require(!IsHeader(Model[I]) || PassesSomeHeaders(Raw + Bracket, Size - Bracket, &Bit),
               "ReadDosHeaderSieved passed a header that the sieve keeps");
     }
-    Require(Index < Model.size(), "ReadDosHeaderSieved handed out a wrong piece");
-    RequirePiece(Input.Piece, Length, Model[Index], "ReadDosHeaderSieved handed out a wrong piece");
-    Last = &Model[Index++];
+    Index = Got + 1;
+    Last = Got;
   }
-  const ModelPiece *LastHeader = nullptr;
-  for (const ModelPiece &Piece : Model)
-    if (IsHeader(Piece))
-      LastHeader = &Piece;
-  // Matched by their text, an earlier copy of the last header may stand for it.
-  Require((Last == nullptr) == (LastHeader == nullptr) &&
-              (Last == nullptr || Last->Text == LastHeader->Text),
-          "ReadDosHeaderSieved did not hand out the last header last");
+  Require(Last == LastHeader, "ReadDosHeaderSieved did not hand out the last header last");
   Require(!Input.Failed, "a memory stream failed to read");
   std::fclose(File);
 }
