@@ -21,6 +21,10 @@ struct HeaderPassing {
 
 namespace DosScan {
 
+// How long a line must be for the skip to go on searching the next one for
+// its end as well.
+constexpr std::size_t LongLineLength = MaxPiece / 2;
+
 template <auto FindCarriageReturnOrEnd>
 std::size_t TakeDosPiece(const char *Raw, std::size_t Length, char *Piece, std::size_t *PieceLength,
                          bool *Ended) {
@@ -98,9 +102,12 @@ CHEATLINES_INLINE std::size_t FindSkipTarget(const char *Raw, std::size_t At, st
 // header piece, at a Ctrl-Z, and before a piece whose end it cannot tell
 // without decoding. Returns where it stopped, a piece start; Passing->Passed
 // gets the start of the last header piece skipped, if any.
-template <auto FindBracketOrEnd, auto FindLastEither>
+template <auto FindBracketOrEnd, auto FindPieceStop, auto FindLastEither>
 std::size_t SkipPieces(const char *Raw, std::size_t At, std::size_t End, std::size_t *Mark,
                        HeaderPassing *Passing) {
+  // Where the line that At is in began, while the lines are longer than a
+  // piece; else End.
+  std::size_t LongLine = End;
   while (At < End) {
     // The piece's first byte once decoded; a CR is dropped.
     char First = Raw[At];
@@ -116,6 +123,31 @@ std::size_t SkipPieces(const char *Raw, std::size_t At, std::size_t End, std::si
       std::size_t Bracket = Raw[At] == '[' ? At : At + 1;
       if (Passing == nullptr || !Passing->Sieve(Raw + Bracket, End - Bracket, Passing->Context))
         break;
+    }
+    // Lines longer than a piece are passed piece by piece, each searched
+    // once for its end: the search for the next header, which would look at
+    // their bytes a second time, waits until the lines are short again. A
+    // header begins after a line feed, where the loop looks.
+    if (LongLine != End) {
+      std::size_t Reach = End - At < MaxPiece ? End - At : MaxPiece;
+      std::size_t Stop = FindPieceStop(Raw + At, Reach);
+      if (Stop == Reach && Reach < MaxPiece)
+        break;
+      // The CR of a CR LF takes the line feed in as the piece's last byte.
+      if (Stop < Reach && Raw[At + Stop] == DosCarriageReturn && At + Stop + 1 < End &&
+          Raw[At + Stop + 1] == '\n')
+        Stop++;
+      else if (Stop < Reach && Raw[At + Stop] != '\n')
+        break;
+      if (Header)
+        Passing->Passed = At;
+      if (Stop == Reach) {
+        At += MaxPiece;
+        continue;
+      }
+      At += Stop + 1;
+      LongLine = At - LongLine > LongLineLength ? At : End;
+      continue;
     }
     if (*Mark < At)
       *Mark = At;
@@ -140,6 +172,7 @@ std::size_t SkipPieces(const char *Raw, std::size_t At, std::size_t End, std::si
       break;
     if (Header)
       Passing->Passed = At;
+    LongLine = At;
     At += MaxPiece;
   }
   return At;

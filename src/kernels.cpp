@@ -12,8 +12,8 @@ extern const ScanKernel Avx2Kernel;
 namespace {
 
 const ScanKernel BaseKernel =
-    BuildScanKernel<Scan::FindCarriageReturnOrEnd, Scan::FindBracketOrEnd, Scan::FindLastEither,
-                    Scan::ScanLineBits, Scan::ReadHexPair>(ScanKernelName);
+    BuildScanKernel<Scan::FindCarriageReturnOrEnd, Scan::FindBracketOrEnd, Scan::FindPieceStop,
+                    Scan::FindLastEither, Scan::ScanLineBits, Scan::ReadHexPair>(ScanKernelName);
 
 // Every x86-64 CPU has SSE2, the base kernel; the AVX2 one needs the CPU to
 // say it has AVX2 (which also tells that the system saves its registers).

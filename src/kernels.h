@@ -21,6 +21,7 @@ struct ScanKernel {
   const char *Name; // "avx2", "sse2", "neon" or "portable"
   std::size_t (*FindCarriageReturnOrEnd)(const char *Text, std::size_t Length);
   std::size_t (*FindBracketOrEnd)(const char *Text, std::size_t Length);
+  std::size_t (*FindPieceStop)(const char *Text, std::size_t Length);
   std::size_t (*FindLastEither)(const char *Text, std::size_t Length, char A, char B);
   LineBits (*ScanLineBits)(const char *Text);
   void (*ReadHexPair)(const char *A, std::size_t LengthA, const char *B, std::size_t LengthB,
@@ -46,18 +47,19 @@ const ScanKernel *const *UsableKernels(std::size_t *Count);
 // there is none of that name.
 bool UseScanKernel(const char *Name);
 
-// A kernel from the five functions of its namespace in scan/.
-template <auto FindCarriageReturnOrEnd, auto FindBracketOrEnd, auto FindLastEither,
-          auto ScanLineBits, auto ReadHexPair>
+// A kernel from the six functions of its namespace in scan/.
+template <auto FindCarriageReturnOrEnd, auto FindBracketOrEnd, auto FindPieceStop,
+          auto FindLastEither, auto ScanLineBits, auto ReadHexPair>
 constexpr ScanKernel BuildScanKernel(const char *Name) {
   return {Name,
           FindCarriageReturnOrEnd,
           FindBracketOrEnd,
+          FindPieceStop,
           FindLastEither,
           ScanLineBits,
           ReadHexPair,
           DosScan::TakeDosPiece<FindCarriageReturnOrEnd>,
-          DosScan::SkipPieces<FindBracketOrEnd, FindLastEither>,
+          DosScan::SkipPieces<FindBracketOrEnd, FindPieceStop, FindLastEither>,
           PlainScan::ParsePlainEntry<ScanLineBits, ReadHexPair>};
 }
 

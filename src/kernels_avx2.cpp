@@ -8,5 +8,5 @@
 extern const ScanKernel Avx2Kernel;
 const ScanKernel Avx2Kernel =
     BuildScanKernel<Avx2Scan::FindCarriageReturnOrEnd, Avx2Scan::FindBracketOrEnd,
-                    Avx2Scan::FindLastEither, Avx2Scan::ScanLineBits, Avx2Scan::ReadHexPair>(
-        "avx2");
+                    Avx2Scan::FindPieceStop, Avx2Scan::FindLastEither, Avx2Scan::ScanLineBits,
+                    Avx2Scan::ReadHexPair>("avx2");

@@ -20,8 +20,8 @@ namespace {
 // the routines built over it.
 const ScanKernel PortableKernel =
     BuildScanKernel<PortableScan::FindCarriageReturnOrEnd, PortableScan::FindBracketOrEnd,
-                    PortableScan::FindLastEither, PortableScan::ScanLineBits,
-                    PortableScan::ReadHexPair>("portable");
+                    PortableScan::FindPieceStop, PortableScan::FindLastEither,
+                    PortableScan::ScanLineBits, PortableScan::ReadHexPair>("portable");
 
 std::vector<const ScanKernel *> TestedKernels() {
   std::size_t Count = 0;
@@ -92,6 +92,19 @@ TEST(ScanKernel, FindsTheFirstCarriageReturnOrCtrlZ) {
       while (Want < Text.size() && Text[Want] != '\r' && Text[Want] != '\x1A')
         Want++;
       ASSERT_EQ(K->FindCarriageReturnOrEnd(Text.data(), Text.size()), Want) << Describe(Text);
+    });
+  }
+}
+
+TEST(ScanKernel, FindsTheFirstLineFeedCarriageReturnOrCtrlZ) {
+  for (const ScanKernel *K : TestedKernels()) {
+    SCOPED_TRACE(K->Name);
+    ForEachText([&](const std::vector<char> &Text) {
+      std::size_t Want = 0;
+      while (Want < Text.size() && Text[Want] != '\n' && Text[Want] != '\r' &&
+             Text[Want] != '\x1A')
+        Want++;
+      ASSERT_EQ(K->FindPieceStop(Text.data(), Text.size()), Want) << Describe(Text);
     });
   }
 }

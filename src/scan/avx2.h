@@ -80,6 +80,20 @@ CHEATLINES_INLINE std::size_t FindBracketOrEnd(const char *Text, std::size_t Len
       IsBracketOrEnd);
 }
 
+CHEATLINES_INLINE std::size_t FindPieceStop(const char *Text, std::size_t Length) {
+  if (Length < Vectors::Width)
+    return Sse2Scan::FindPieceStop(Text, Length);
+  return FindFirstInVectors<Vectors>(
+      Text, Length,
+      [](__m256i Bytes) {
+        return _mm256_or_si256(
+            _mm256_or_si256(_mm256_cmpeq_epi8(Bytes, _mm256_set1_epi8('\n')),
+                            _mm256_cmpeq_epi8(Bytes, _mm256_set1_epi8(DosCarriageReturn))),
+            _mm256_cmpeq_epi8(Bytes, _mm256_set1_epi8(DosEndOfFile)));
+      },
+      IsPieceStop);
+}
+
 CHEATLINES_INLINE std::size_t FindLastEither(const char *Text, std::size_t Length, char A, char B) {
   if (Length < Vectors::Width)
     return Sse2Scan::FindLastEither(Text, Length, A, B);

@@ -53,13 +53,17 @@ CHEATLINES_INLINE char *CopyShortText(char *To, const char *From, std::size_t Le
   return To + Length;
 }
 
-// The bytes that the two forward searches want.
+// The bytes that the three forward searches want.
 CHEATLINES_INLINE bool IsCarriageReturnOrEnd(char C) {
   return C == DosCarriageReturn || C == DosEndOfFile;
 }
 
 CHEATLINES_INLINE bool IsBracketOrEnd(char C) {
   return C == '[' || C == DosEndOfFile;
+}
+
+CHEATLINES_INLINE bool IsPieceStop(char C) {
+  return C == '\n' || C == DosCarriageReturn || C == DosEndOfFile;
 }
 
 // '[' and Ctrl-Z, and ESC and 'Z' with them, are '[' once BracketBits are

@@ -81,6 +81,17 @@ CHEATLINES_INLINE std::size_t FindBracketOrEnd(const char *Text, std::size_t Len
       IsBracketOrEnd);
 }
 
+CHEATLINES_INLINE std::size_t FindPieceStop(const char *Text, std::size_t Length) {
+  return FindFirstInVectors<Vectors>(
+      Text, Length,
+      [](uint8x16_t Bytes) {
+        return vorrq_u8(
+            vorrq_u8(vceqq_u8(Bytes, Spread('\n')), vceqq_u8(Bytes, Spread(DosCarriageReturn))),
+            vceqq_u8(Bytes, Spread(DosEndOfFile)));
+      },
+      IsPieceStop);
+}
+
 CHEATLINES_INLINE std::size_t FindLastEither(const char *Text, std::size_t Length, char A, char B) {
   return FindLastInVectors<Vectors>(Text, Length, A, B);
 }

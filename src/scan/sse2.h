@@ -65,6 +65,17 @@ CHEATLINES_INLINE std::size_t FindBracketOrEnd(const char *Text, std::size_t Len
       IsBracketOrEnd);
 }
 
+CHEATLINES_INLINE std::size_t FindPieceStop(const char *Text, std::size_t Length) {
+  return FindFirstInVectors<Vectors>(
+      Text, Length,
+      [](__m128i Bytes) {
+        return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(Bytes, _mm_set1_epi8('\n')),
+                                         _mm_cmpeq_epi8(Bytes, _mm_set1_epi8(DosCarriageReturn))),
+                            _mm_cmpeq_epi8(Bytes, _mm_set1_epi8(DosEndOfFile)));
+      },
+      IsPieceStop);
+}
+
 CHEATLINES_INLINE std::size_t FindLastEither(const char *Text, std::size_t Length, char A, char B) {
   return FindLastInVectors<Vectors>(Text, Length, A, B);
 }
