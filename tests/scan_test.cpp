@@ -101,8 +101,7 @@ TEST(ScanKernel, FindsTheFirstLineFeedCarriageReturnOrCtrlZ) {
     SCOPED_TRACE(K->Name);
     ForEachText([&](const std::vector<char> &Text) {
       std::size_t Want = 0;
-      while (Want < Text.size() && Text[Want] != '\n' && Text[Want] != '\r' &&
-             Text[Want] != '\x1A')
+      while (Want < Text.size() && Text[Want] != '\n' && Text[Want] != '\r' && Text[Want] != '\x1A')
         Want++;
       ASSERT_EQ(K->FindPieceStop(Text.data(), Text.size()), Want) << Describe(Text);
     });

@@ -54,42 +54,46 @@ struct Vectors {
   }
 };
 
-// A text shorter than a vector goes in the SSE2 kernel's 16-byte steps
-// rather than byte by byte: a header line, for one.
-CHEATLINES_INLINE std::size_t FindCarriageReturnOrEnd(const char *Text, std::size_t Length) {
+// The first byte that Mark marks in the vectors of Text[0, Length). A text
+// shorter than a vector goes to Narrow, the SSE2 kernel's search, in its
+// 16-byte steps rather than byte by byte: a header line, for one.
+template <auto Narrow, typename Marks, typename ByteWants>
+CHEATLINES_INLINE std::size_t FindFirst(const char *Text, std::size_t Length, Marks Mark,
+                                        ByteWants Wants) {
   if (Length < Vectors::Width)
-    return Sse2Scan::FindCarriageReturnOrEnd(Text, Length);
-  return FindFirstInVectors<Vectors>(
+    return Narrow(Text, Length);
+  return FindFirstInVectors<Vectors>(Text, Length, Mark, Wants);
+}
+
+CHEATLINES_INLINE __m256i Equals(__m256i Bytes, char C) {
+  return _mm256_cmpeq_epi8(Bytes, _mm256_set1_epi8(C));
+}
+
+CHEATLINES_INLINE std::size_t FindCarriageReturnOrEnd(const char *Text, std::size_t Length) {
+  return FindFirst<Sse2Scan::FindCarriageReturnOrEnd>(
       Text, Length,
       [](__m256i Bytes) {
-        return _mm256_or_si256(_mm256_cmpeq_epi8(Bytes, _mm256_set1_epi8(DosCarriageReturn)),
-                               _mm256_cmpeq_epi8(Bytes, _mm256_set1_epi8(DosEndOfFile)));
+        return _mm256_or_si256(Equals(Bytes, DosCarriageReturn), Equals(Bytes, DosEndOfFile));
       },
       IsCarriageReturnOrEnd);
 }
 
 CHEATLINES_INLINE std::size_t FindBracketOrEnd(const char *Text, std::size_t Length) {
-  if (Length < Vectors::Width)
-    return Sse2Scan::FindBracketOrEnd(Text, Length);
-  return FindFirstInVectors<Vectors>(
+  return FindFirst<Sse2Scan::FindBracketOrEnd>(
       Text, Length,
       [](__m256i Bytes) {
-        return _mm256_cmpeq_epi8(_mm256_or_si256(Bytes, _mm256_set1_epi8(BracketBits)),
-                                 _mm256_set1_epi8('['));
+        return Equals(_mm256_or_si256(Bytes, _mm256_set1_epi8(BracketBits)), '[');
       },
       IsBracketOrEnd);
 }
 
 CHEATLINES_INLINE std::size_t FindPieceStop(const char *Text, std::size_t Length) {
-  if (Length < Vectors::Width)
-    return Sse2Scan::FindPieceStop(Text, Length);
-  return FindFirstInVectors<Vectors>(
+  return FindFirst<Sse2Scan::FindPieceStop>(
       Text, Length,
       [](__m256i Bytes) {
         return _mm256_or_si256(
-            _mm256_or_si256(_mm256_cmpeq_epi8(Bytes, _mm256_set1_epi8('\n')),
-                            _mm256_cmpeq_epi8(Bytes, _mm256_set1_epi8(DosCarriageReturn))),
-            _mm256_cmpeq_epi8(Bytes, _mm256_set1_epi8(DosEndOfFile)));
+            _mm256_or_si256(Equals(Bytes, '\n'), Equals(Bytes, DosCarriageReturn)),
+            Equals(Bytes, DosEndOfFile));
       },
       IsPieceStop);
 }
