@@ -105,10 +105,12 @@ CHEATLINES_INLINE std::size_t FindFirstInVectors(const char *Text, std::size_t L
     return static_cast<std::size_t>(std::countr_zero(Found)) / V::Per;
   };
   std::size_t At = 0;
-  // 64 bytes a round, their marks joined: the search runs over whole blocks.
-  for (; At + 64 <= Length; At += 64) {
+  // Four vectors a round, their marks joined: the search runs over whole
+  // blocks.
+  constexpr std::size_t Round = 4 * Width;
+  for (; At + Round <= Length; At += Round) {
     auto Found = Mark(V::Load(Text + At));
-    for (std::size_t Part = Width; Part < 64; Part += Width)
+    for (std::size_t Part = Width; Part < Round; Part += Width)
       Found = V::Either(Found, Mark(V::Load(Text + At + Part)));
     if (V::Any(Found))
       break;
