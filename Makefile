@@ -56,7 +56,12 @@ bench:
 	cmake -S . -B $(BENCH_BUILD)/portable -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
 	  -DCHEATLINES_SIMD=OFF
 	cmake --build $(BENCH_BUILD)/portable -j $(JOBS) --target cheatlines
-	PORTABLE_BUILD=$(BENCH_BUILD)/portable bench/run $(BENCH_BUILD)
+	@set -e; if [ "$$(uname -m)" = x86_64 ]; then \
+	  cmake -S . -B $(BENCH_BUILD)/sse2 -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+	    -DCHEATLINES_KERNEL=sse2; \
+	  cmake --build $(BENCH_BUILD)/sse2 -j $(JOBS) --target cheatlines; fi
+	PORTABLE_BUILD=$(BENCH_BUILD)/portable \
+	  SSE2_BUILD=$$([ "$$(uname -m)" = x86_64 ] && echo $(BENCH_BUILD)/sse2) bench/run $(BENCH_BUILD)
 
 # The portable kernel on this machine: the whole suite, the unit tests and
 # the corpus replay among it, of a build without the CPU's vector kernel.
@@ -67,6 +72,16 @@ portable-test:
 	cmake -S . -B $(PORTABLE_BUILD) -DCHEATLINES_SIMD=OFF -DCHEATLINES_WERROR=ON
 	cmake --build $(PORTABLE_BUILD) -j $(JOBS)
 	ctest --test-dir $(PORTABLE_BUILD) --output-on-failure -j $(JOBS)
+
+# The SSE2 kernel on this machine, which picks AVX2 where it has it: the
+# whole suite of a build whose programs use SSE2 whatever the CPU has.
+.PHONY: sse2-test
+SSE2_BUILD ?= build-sse2
+sse2-test:
+	@tools/install-deps
+	cmake -S . -B $(SSE2_BUILD) -DCHEATLINES_KERNEL=sse2 -DCHEATLINES_WERROR=ON
+	cmake --build $(SSE2_BUILD) -j $(JOBS)
+	ctest --test-dir $(SSE2_BUILD) --output-on-failure -j $(JOBS)
 
 # Checks beyond the tests; see CONTRIBUTING.md's Checks section.
 .PHONY: fuzz sanitize lint
@@ -124,8 +139,11 @@ MINGW = g++-mingw-w64-x86-64-posix googletest
 MINGW_CXX = x86_64-w64-mingw32-g++-posix
 MINGW_TOOLCHAIN = $(CURDIR)/cmake/mingw-w64-x86_64.cmake
 WINE = wine wine64
+# WINDOWS_KERNEL=sse2 (with a WINDOWS_BUILD of its own) builds the exe with
+# the SSE2 kernel in place of the CPU's best.
+WINDOWS_KERNEL ?=
 WINDOWS_CONFIGURE = cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(MINGW_TOOLCHAIN) \
-  -DCHEATLINES_WERROR=ON
+  -DCHEATLINES_WERROR=ON -DCHEATLINES_KERNEL=$(WINDOWS_KERNEL)
 
 windows:
 	@tools/install-deps $(MINGW)

@@ -11,7 +11,7 @@
 // copy does, and lines that the reader skips, put in front, change nothing.
 // ConvertCheats must also write what the literal converter of the tests
 // writes, wherever the C library reads the number fields as the list format
-// does.
+// does. All of it holds with each kernel of the build that the CPU runs.
 
 #include <cstddef>
 #include <cstdint>
@@ -320,6 +320,40 @@ std::string WithCrLf(const std::string &File) {
   return Copy;
 }
 
+// Every check of one input, with the kernel in use.
+void CheckConversion(const std::string &File, const char *GameName, std::uint64_t Seed) {
+  Conversion Plain = ConvertPieceByPiece(File, GameName);
+  CheckCodeLines(Plain, GameName);
+  Conversion Fast = ConvertWithFrontEnd(File, GameName);
+  RequireSame(Fast, Plain, "ConvertCheats differs from the piece-by-piece loop");
+  LiteralResult Literal = ConvertLiterally(File, GameName);
+  if (Literal.Agreed)
+    Require(Literal.Count == Fast.Count && Literal.Output == Fast.Bytes,
+            "ConvertCheats differs from the literal converter");
+  CodeLineHead Head;
+  PrepareCodeLineHead(&Head, GameName);
+  RequireSame(ConvertPieceByPiece(File, GameName, &Head), Plain,
+              "AddCheatLines writes otherwise than AddCheat");
+  CheckPlainEntries(File, GameName, Seed);
+
+  if (File.find('\r') == std::string::npos) {
+    std::string Dos = WithCrLf(File);
+    RequireSame(ConvertWithFrontEnd(Dos, GameName), Plain, "the CR LF copy converts differently");
+    RequireSame(ConvertPieceByPiece(Dos, GameName), Plain,
+                "the CR LF copy converts differently piece by piece");
+  }
+
+  // Some inputs also run behind comment lines that move them across the end
+  // of the read-ahead block, where the reader refills.
+  if (Seed % ShiftOneIn == 0) {
+    std::size_t Reach = File.size() < 8192 ? File.size() : 8192;
+    std::size_t FillerSize = DosInputBlock - Below(Seed >> 8, MaxPieceRaw + Reach + 1);
+    std::string Shifted = MakeFiller(FillerSize, Seed, false) + File;
+    RequireSame(ConvertWithFrontEnd(Shifted, GameName), Plain,
+                "comment lines in front change the conversion");
+  }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size) {
@@ -337,37 +371,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
   LowerAscii(GameName.get());
   const std::string File(Raw + Skip, Size - Skip);
 
-  Conversion Plain = ConvertPieceByPiece(File, GameName.get());
-  CheckCodeLines(Plain, GameName.get());
-  Conversion Fast = ConvertWithFrontEnd(File, GameName.get());
-  RequireSame(Fast, Plain, "ConvertCheats differs from the piece-by-piece loop");
-  LiteralResult Literal = ConvertLiterally(File, GameName.get());
-  if (Literal.Agreed)
-    Require(Literal.Count == Fast.Count && Literal.Output == Fast.Bytes,
-            "ConvertCheats differs from the literal converter");
-  CodeLineHead Head;
-  PrepareCodeLineHead(&Head, GameName.get());
-  RequireSame(ConvertPieceByPiece(File, GameName.get(), &Head), Plain,
-              "AddCheatLines writes otherwise than AddCheat");
   std::uint64_t Seed = HashBytes(Raw, Size);
-  CheckPlainEntries(File, GameName.get(), Seed);
-
-  if (File.find('\r') == std::string::npos) {
-    std::string Dos = WithCrLf(File);
-    RequireSame(ConvertWithFrontEnd(Dos, GameName.get()), Plain,
-                "the CR LF copy converts differently");
-    RequireSame(ConvertPieceByPiece(Dos, GameName.get()), Plain,
-                "the CR LF copy converts differently piece by piece");
-  }
-
-  // Some inputs also run behind comment lines that move them across the end
-  // of the read-ahead block, where the reader refills.
-  if (Seed % ShiftOneIn == 0) {
-    std::size_t Reach = File.size() < 8192 ? File.size() : 8192;
-    std::size_t FillerSize = DosInputBlock - Below(Seed >> 8, MaxPieceRaw + Reach + 1);
-    std::string Shifted = MakeFiller(FillerSize, Seed, false) + File;
-    RequireSame(ConvertWithFrontEnd(Shifted, GameName.get()), Plain,
-                "comment lines in front change the conversion");
-  }
+  WithEachKernel([&] { CheckConversion(File, GameName.get(), Seed); });
   return 0;
 }

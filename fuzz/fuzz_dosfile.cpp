@@ -3,10 +3,12 @@
 // taken where they were read through PeekDosInput and ConsumeDosInput, and
 // the skips of SkipDosPieces) must hand out exactly the pieces that the plain
 // DOS reading rules cut from it; text written with EncodeDosText or WriteDosText
-// must be the text with each line feed stored as CR LF, and read back whole.
+// must be the text with each line feed stored as CR LF, and read back whole;
+// with each kernel of the build that the CPU runs.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -136,6 +138,52 @@ void CheckReader(const char *Raw, std::size_t Size, const std::vector<ModelPiece
   std::fclose(File);
 }
 
+// The sieve of CheckSievedHeaders: passes a header when the byte after its
+// '[' has the bit that Context points to.
+bool PassesSomeHeaders(const char *Raw, std::size_t Length, const void *Context) {
+  return Length >= 2 &&
+         (static_cast<unsigned char>(Raw[1]) & *static_cast<const unsigned *>(Context)) != 0;
+}
+
+// Reads the whole input with ReadDosHeaderSieved: it must hand out the
+// model's headers in order but for some that the sieve passes, and the
+// model's last header last. A header handed out where it was read leaves the
+// reader right after it; one handed out at the end is the last.
+void CheckSievedHeaders(const char *Raw, std::size_t Size, const std::vector<ModelPiece> &Model,
+                        std::uint64_t Seed) {
+  const unsigned Bit = 1u << (Seed % 8);
+  std::size_t LastHeader = Model.size();
+  for (std::size_t I = 0; I < Model.size(); I++)
+    if (IsHeader(Model[I]))
+      LastHeader = I;
+  std::FILE *File = OpenMemoryStream(Raw, Size);
+  AttachDosInputStream(&Input, File, Size);
+  std::size_t Index = 0;
+  std::size_t Last = Model.size();
+  for (std::size_t Length; (Length = ReadDosHeaderSieved(&Input, PassesSomeHeaders, &Bit)) > 0;) {
+    // Where the reader is in the input: the stream is read up to Raw's end.
+    std::size_t At = static_cast<std::size_t>(std::ftell(File)) - (Input.End - Input.Start);
+    std::size_t Got = LastHeader;
+    for (std::size_t I = Index; I + 1 < Model.size(); I++)
+      if (IsHeader(Model[I]) && Model[I + 1].RawStart == At) {
+        Got = I;
+        break;
+      }
+    Require(Got < Model.size() && Got >= Index, "ReadDosHeaderSieved handed out an extra piece");
+    RequirePiece(Input.Piece, Length, Model[Got], "ReadDosHeaderSieved handed out a wrong piece");
+    for (std::size_t I = Index; I < Got; I++) {
+      std::size_t Bracket = Model[I].RawStart + (Raw[Model[I].RawStart] == '[' ? 0 : 1);
+      Require(!IsHeader(Model[I]) || PassesSomeHeaders(Raw + Bracket, Size - Bracket, &Bit),
+              "ReadDosHeaderSieved passed a header that the sieve keeps");
+    }
+    Index = Got + 1;
+    Last = Got;
+  }
+  Require(Last == LastHeader, "ReadDosHeaderSieved did not hand out the last header last");
+  Require(!Input.Failed, "a memory stream failed to read");
+  std::fclose(File);
+}
+
 // SkipDosPieces from some piece starts, over bytes up to the next Ctrl-Z:
 // where it stops, plain reading must go on with a later piece, and nothing
 // it passed over may be a header.
@@ -229,6 +277,7 @@ void CheckFileLayer(const char *Raw, std::size_t Size, std::uint64_t Seed) {
   CheckReader(Raw, Size, Model, HeadersOnly, Seed);
   CheckReader(Raw, Size, Model, Mixed, Seed);
   CheckReader(Raw, Size, Model, InPlace, Seed);
+  CheckSievedHeaders(Raw, Size, Model, Seed);
   CheckSkipDosPieces(Raw, Size, Model, Seed);
   CheckWriting(Raw, Size, Seed);
 }
@@ -241,6 +290,7 @@ void CheckShiftedFileLayer(const char *Raw, std::size_t Size, std::uint64_t Seed
   CheckReader(Raw, Size, Model, HeadersOnly, Seed);
   CheckReader(Raw, Size, Model, Mixed, Seed);
   CheckReader(Raw, Size, Model, InPlace, Seed);
+  CheckSievedHeaders(Raw, Size, Model, Seed);
 }
 
 } // namespace
@@ -248,7 +298,7 @@ void CheckShiftedFileLayer(const char *Raw, std::size_t Size, std::uint64_t Seed
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size) {
   const char *Raw = reinterpret_cast<const char *>(Data);
   std::uint64_t Seed = HashBytes(Raw, Size);
-  CheckFileLayer(Raw, Size, Seed);
+  WithEachKernel([&] { CheckFileLayer(Raw, Size, Seed); });
 
   // Some inputs are also read behind filler lines that move them across the
   // end of the read-ahead block, where the reader refills.
@@ -257,7 +307,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
     std::size_t FillerSize = DosInputBlock - Below(Seed >> 8, MaxPieceRaw + Reach + 1);
     std::string Shifted = MakeFiller(FillerSize, Seed, (Seed >> 40) % 2 == 0);
     Shifted.append(Raw, Size);
-    CheckShiftedFileLayer(Shifted.data(), Shifted.size(), Seed >> 1);
+    WithEachKernel([&] { CheckShiftedFileLayer(Shifted.data(), Shifted.size(), Seed >> 1); });
   }
   return 0;
 }

@@ -9,10 +9,22 @@
 
 #include "dosread.h"
 #include "doswrite.h"
+#include "kernels.h"
 
 // Ends the run with What on standard error when Holds is false, so that both
 // libFuzzer and the replay see a crash and keep the input.
 void Require(bool Holds, const char *What);
+
+// Calls Run once with each kernel of the build that this CPU runs in use,
+// the programs' own one last, which it leaves in use.
+template <typename Runs> void WithEachKernel(Runs Run) {
+  std::size_t Count = 0;
+  const ScanKernel *const *Kernels = UsableKernels(&Count);
+  for (std::size_t I = Count; I-- > 0;) {
+    Require(UseScanKernel(Kernels[I]->Name), "a usable kernel cannot be put in use");
+    Run();
+  }
+}
 
 // A copy of Bytes[0, Size) that ends where a heap block ends, so that
 // AddressSanitizer catches a read past it, without a new block for every

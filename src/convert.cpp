@@ -4,6 +4,7 @@
 
 #include "cheatlist.h"
 #include "codebatch.h"
+#include "kernels.h"
 #include "plainentry.h"
 
 // Plain lines are parsed where the reader read them, which its padding allows.
@@ -19,8 +20,10 @@ std::int64_t ConvertPlainLines(DosInput *Input, DosOutput *Output, const CodeLin
   const char *Raw = PeekDosInput(Input, &Length);
   std::size_t At = 0;
   std::size_t Used = 0;
+  // The kernel's own parser, called directly line after line.
+  auto *const Parse = ActiveKernel->ParsePlainEntry;
   while (At < Length && !Output->Failed) {
-    PlainEntryResult Taken = ParsePlainEntry(Raw + At, Length - At, &Used);
+    PlainEntryResult Taken = Parse(Raw + At, Length - At, &Used);
     if (Taken == NotPlainEntry)
       break;
     At += Used;
@@ -39,14 +42,16 @@ std::int64_t ConvertPlainLines(DosInput *Input, DosOutput *Output, const CodeLin
 struct GameMatch {
   static constexpr std::size_t Short = 16;
   const char *GameName;
+  std::size_t Length;
   bool IsShort;
-  std::uint64_t Name[2]; // the name and its NUL, then zeroes
-  std::uint64_t Keep[2]; // all ones over the name and its NUL
+  std::uint64_t Name[2];   // the name and its NUL, then zeroes
+  std::uint64_t Keep[2];   // all ones over the name and its NUL
+  std::uint64_t Header[2]; // the name and a colon, as a header of the game holds them
 };
 
 GameMatch PrepareGameMatch(const char *GameName) {
-  GameMatch Match{GameName, false, {0, 0}, {0, 0}};
   std::size_t Length = std::strlen(GameName);
+  GameMatch Match{GameName, Length, false, {0, 0}, {0, 0}, {0, 0}};
   static_assert(sizeof Cheat.Game >= GameMatch::Short, "a section's name is read as two words");
   if (std::strchr(GameName, '\n')) {
     // Only a header without a colon after its name gives a name with a line
@@ -62,9 +67,33 @@ GameMatch PrepareGameMatch(const char *GameName) {
     std::memset(Keep, 0xFF, Length + 1);
     std::memcpy(Match.Name, Name, sizeof Name);
     std::memcpy(Match.Keep, Keep, sizeof Keep);
+    Name[Length] = ':';
+    std::memcpy(Match.Header, Name, sizeof Name);
     Match.IsShort = true;
   }
   return Match;
+}
+
+// Whether the header whose raw bytes begin at Raw, its '[', surely names a
+// section of another game: the name, which begins right after the '[' unless
+// a colon comes first, then differs from the requested one within as many
+// bytes and the colon after it, and none of those bytes is a control byte,
+// so that they are the bytes that ParseLine sees and the line goes on past
+// them. The bytes are looked at as two words.
+bool IsOtherGameHeader(const char *Raw, std::size_t Length, const void *Context) {
+  const GameMatch &Match = *static_cast<const GameMatch *>(Context);
+  if (!Match.IsShort || Length < 1 + GameMatch::Short || Raw[1] == ':')
+    return false;
+  std::uint64_t Bytes[2];
+  std::memcpy(Bytes, Raw + 1, sizeof Bytes);
+  constexpr std::uint64_t Highs = 0x8080808080808080, Sixties = 0x6060606060606060;
+  std::uint64_t Differs = 0, Controls = 0;
+  for (std::size_t Part = 0; Part < 2; Part++) {
+    Differs |= (Bytes[Part] ^ Match.Header[Part]) & Match.Keep[Part];
+    // Below 0x20: none of the top three bits set.
+    Controls |= ~(((Bytes[Part] & Sixties) + Sixties) | Bytes[Part]) & Highs & Match.Keep[Part];
+  }
+  return Differs != 0 && Controls == 0;
 }
 
 // strcmp(Cheat.Game, GameName) == 0, and never for a game name with a line
@@ -97,7 +126,7 @@ ConvertResult ConvertFromRecord(DosInput *Input, DosOutput *Output, const char *
       if (Output->Failed)
         break;
     }
-    if ((InGame ? ReadDosPiece(Input) : ReadDosHeader(Input)) == 0)
+    if ((InGame ? ReadDosPiece(Input) : ReadDosHeaderSieved(Input, IsOtherGameHeader, &Match)) == 0)
       break;
     if (Input->Piece[0] == '[') {
       ParseLine(Input->Piece, GameName);

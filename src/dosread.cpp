@@ -2,124 +2,16 @@
 
 #include <cstring>
 
-#include "scan.h"
-
-namespace {
-
-// The first byte at or after *Mark (which is at least At) in Raw[At, End)
-// that may stop a skip: a Ctrl-Z, or a '[' that begins a line, which is a
-// header piece's start, or that follows the CR which begins one. Returns the
-// start of that piece, or the Ctrl-Z, or End; *Mark keeps the frontier, so
-// that every byte is searched once.
-std::size_t FindSkipTarget(const char *Raw, std::size_t At, std::size_t End, std::size_t *Mark) {
-  std::size_t Next = *Mark;
-  for (;; Next++) {
-    while (Next < End && Raw[Next] != '[' && Raw[Next] != DosEndOfFile) {
-      Next += Scan::FindBracketOrEnd(Raw + Next, End - Next);
-      if (Next < End && Raw[Next] != '[' && Raw[Next] != DosEndOfFile)
-        Next++;
-    }
-    if (Next >= End) {
-      *Mark = End;
-      return End;
-    }
-    *Mark = Next;
-    if (Raw[Next] == DosEndOfFile)
-      return Next;
-    // A '[' at At, or after a CR at At, the caller has looked at already.
-    if (Next > At && Raw[Next - 1] == '\n')
-      return Next;
-    if (Next > At + 1 && Raw[Next - 1] == DosCarriageReturn && Raw[Next - 2] == '\n')
-      return Next - 1;
-  }
-}
-
-// Skips the pieces in Raw[At, End), At being a piece start, that do not
-// begin with '[', as long as each is known to end within End; stops at a
-// header piece, at a Ctrl-Z, and before a piece whose end it cannot tell
-// without decoding. Returns where it stopped, a piece start.
-std::size_t SkipPieces(const char *Raw, std::size_t At, std::size_t End, std::size_t *Mark) {
-  while (At < End) {
-    // The piece's first byte once decoded; a CR is dropped.
-    char First = Raw[At];
-    if (First == DosEndOfFile)
-      break;
-    if (First == DosCarriageReturn) {
-      if (At + 1 >= End)
-        break;
-      First = Raw[At + 1];
-    }
-    if (First == '[')
-      break;
-    if (*Mark < At)
-      *Mark = At;
-    std::size_t Target = FindSkipTarget(Raw, At, End, Mark);
-    // Every raw line feed ends a piece, so whole lines of at most MaxPiece
-    // raw bytes, which are one piece each whatever CRs they hold, can be
-    // passed over up to the last line feed in MaxPiece bytes.
-    std::size_t Window = Target - At < MaxPiece ? Target - At : MaxPiece;
-    std::size_t Last = Scan::FindLastEither(Raw + At, Window, '\n', DosCarriageReturn);
-    bool HasCr = Last != ScanNotFound && Raw[At + Last] == DosCarriageReturn;
-    if (HasCr)
-      Last = Scan::FindLastEither(Raw + At, Last, '\n', '\n');
-    if (Last != ScanNotFound) {
-      At += Last + 1;
-      continue;
-    }
-    // A line longer than a piece: without a CR in its first MaxPiece bytes
-    // that piece is those bytes, and the next begins right after them.
-    if (HasCr || Window < MaxPiece)
-      break;
-    At += MaxPiece;
-  }
-  return At;
-}
-
-} // namespace
+#include "kernels.h"
 
 std::size_t TakeDosPiece(const char *Raw, std::size_t Length, char *Piece, std::size_t *PieceLength,
                          bool *Ended) {
-  // Most lines are short, without Ctrl-Z, and hold at most the carriage
-  // return of their CR LF: copy those whole.
-  if (const void *Found = std::memchr(Raw, '\n', Length < MaxPiece ? Length : MaxPiece)) {
-    std::size_t Text = static_cast<std::size_t>(static_cast<const char *>(Found) - Raw);
-    std::size_t Kept = Scan::FindCarriageReturnOrEnd(Raw, Text);
-    if (Kept == Text || (Kept + 1 == Text && Raw[Kept] == DosCarriageReturn)) {
-      std::memcpy(Piece, Raw, Kept);
-      Piece[Kept] = '\n';
-      Piece[Kept + 1] = '\0';
-      *PieceLength = Kept + 1;
-      *Ended = false;
-      return Text + 1;
-    }
-  }
-
-  std::size_t In = 0;
-  std::size_t Out = 0;
-  *Ended = false;
-  while (Out < MaxPiece && In < Length) {
-    char C = Raw[In++];
-    if (C == DosCarriageReturn) {
-      // The byte after a carriage return is data, even a CR or a Ctrl-Z.
-      if (In == Length)
-        break;
-      C = Raw[In++];
-    } else if (C == DosEndOfFile) {
-      *Ended = true;
-      break;
-    }
-    Piece[Out++] = C;
-    if (C == '\n')
-      break;
-  }
-  Piece[Out] = '\0';
-  *PieceLength = Out;
-  return In;
+  return ActiveKernel->TakeDosPiece(Raw, Length, Piece, PieceLength, Ended);
 }
 
 std::size_t SkipDosPieces(const char *Raw, std::size_t Length) {
   std::size_t Mark = 0;
-  return SkipPieces(Raw, 0, Length, &Mark);
+  return ActiveKernel->SkipPieces(Raw, 0, Length, &Mark, nullptr);
 }
 
 void AttachDosInput(DosInput *Input, std::FILE *File) {
@@ -131,9 +23,11 @@ void AttachDosInput(DosInput *Input, std::FILE *File) {
   Input->Ended = false;
   Input->Failed = false;
   Input->Piece[0] = '\0';
+  Input->HeldLength = 0;
+  Input->Held[0] = '\0';
 }
 
-static void RefillDosInput(DosInput *Input) {
+CHEATLINES_NOINLINE static void RefillDosInput(DosInput *Input) {
   std::size_t Kept = Input->End - Input->Start;
   std::memmove(Input->Raw, Input->Raw + Input->Start, Kept);
   Input->Mark = Input->Mark > Input->Start ? Input->Mark - Input->Start : 0;
@@ -155,7 +49,7 @@ static void RefillDosInput(DosInput *Input) {
 
 // Reads on when fewer bytes than a piece can take are left. Returns false
 // once the input has ended, a read error included.
-static bool FillDosInput(DosInput *Input) {
+CHEATLINES_INLINE static bool FillDosInput(DosInput *Input) {
   if (Input->Ended)
     return false;
   if (!Input->AtEof && Input->End - Input->Start < MaxPieceRaw)
@@ -165,7 +59,8 @@ static bool FillDosInput(DosInput *Input) {
   return !Input->Ended;
 }
 
-std::size_t ReadDosPiece(DosInput *Input) {
+// ReadDosPiece, inlined where the headers are read too.
+CHEATLINES_INLINE static std::size_t ReadPiece(DosInput *Input) {
   if (!FillDosInput(Input))
     return 0;
   // A Ctrl-Z may end the input, or be data after a carriage return: the
@@ -179,19 +74,50 @@ std::size_t ReadDosPiece(DosInput *Input) {
   return Length;
 }
 
+std::size_t ReadDosPiece(DosInput *Input) {
+  return ReadPiece(Input);
+}
+
 std::size_t ReadDosHeader(DosInput *Input) {
+  return ReadDosHeaderSieved(Input, nullptr, nullptr);
+}
+
+// Hands out the header held, if any, at the end of the input.
+static std::size_t HandOutHeld(DosInput *Input) {
+  std::size_t Length = Input->HeldLength;
+  if (Length > 0)
+    std::memcpy(Input->Piece, Input->Held, Length + 1);
+  Input->HeldLength = 0;
+  return Length;
+}
+
+std::size_t ReadDosHeaderSieved(DosInput *Input, DosHeaderSieve Sieve, const void *Context) {
   for (;;) {
     if (!FillDosInput(Input))
-      return 0;
+      return HandOutHeld(Input);
     // A Ctrl-Z may end the input, or be data after a carriage return: the
     // plain reader decides, as it does for the pieces whose end a skip
     // cannot tell. Near the end of the block, read on first.
-    Input->Start = SkipPieces(Input->Raw, Input->Start, Input->End, &Input->Mark);
+    constexpr std::size_t NonePassed = ~std::size_t{0};
+    HeaderPassing Passing{Sieve, Context, NonePassed};
+    Input->Start = ActiveKernel->SkipPieces(Input->Raw, Input->Start, Input->End, &Input->Mark,
+                                            Sieve != nullptr ? &Passing : nullptr);
+    // A skipped header ends within the block, so it is decoded now, before
+    // a refill moves the bytes: once per skip, however many it passed.
+    if (Passing.Passed != NonePassed) {
+      bool Ended = false;
+      TakeDosPiece(Input->Raw + Passing.Passed, Input->End - Passing.Passed, Input->Held,
+                   &Input->HeldLength, &Ended);
+    }
     if (!Input->AtEof && Input->End - Input->Start < MaxPieceRaw)
       continue;
-    std::size_t Length = ReadDosPiece(Input);
-    if (Length == 0 || Input->Piece[0] == '[')
+    std::size_t Length = ReadPiece(Input);
+    if (Length == 0)
+      return HandOutHeld(Input);
+    if (Input->Piece[0] == '[') {
+      Input->HeldLength = 0;
       return Length;
+    }
   }
 }
 

@@ -22,6 +22,11 @@ std::size_t TakeDosPiece(const char *Raw, std::size_t Length, char *Piece, std::
 // byte about once, however long the lines are.
 std::size_t SkipDosPieces(const char *Raw, std::size_t Length);
 
+// Tells whether the header piece whose raw bytes begin at Raw, its '[', is
+// surely one that the caller has no use for: Length bytes are there to look
+// at (those of the piece, and maybe more). False when it cannot tell.
+using DosHeaderSieve = bool (*)(const char *Raw, std::size_t Length, const void *Context);
+
 // Size of the raw block read from the input at a time.
 constexpr std::size_t DosInputBlock = 1 << 18;
 
@@ -40,6 +45,8 @@ struct DosInput {
   bool Ended;        // a Ctrl-Z or the end of the file was reached
   bool Failed;       // a read failed; the input is incomplete
   char Piece[MaxPiece + 1];
+  std::size_t HeldLength;  // the length of Held, 0 when it holds no header
+  char Held[MaxPiece + 1]; // the last header ReadDosHeaderSieved passed, until it hands one out
 };
 
 // Wraps an open stream as an input: the input list as the front end opened
@@ -55,6 +62,14 @@ std::size_t ReadDosPiece(DosInput *Input);
 // does, as ReadDosPiece would have handed it out; returns its length, or 0 at
 // the end of the input or after a read error.
 std::size_t ReadDosHeader(DosInput *Input);
+
+// ReadDosHeader that may also skip the headers that Sieve passes, with
+// Context; every other header is handed out. So is the last header of the
+// input: once the input ends, the last header skipped since the last one
+// handed out comes then, so that a caller that follows the sections ends in
+// the last one. A caller that reads pieces in between with ReadDosPiece
+// does so after a header handed out.
+std::size_t ReadDosHeaderSieved(DosInput *Input, DosHeaderSieve Sieve, const void *Context);
 
 // The raw bytes read ahead and not yet consumed, for a caller that takes
 // plain lines where they were read: returns them and sets *Length, which is

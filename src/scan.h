@@ -17,10 +17,13 @@
 // std::size_t FindBracketOrEnd(const char *Text, std::size_t Length)
 //   The offset of the first '[' or Ctrl-Z in Text[0, Length), or Length; it
 //   may stop earlier at an ESC (0x1B) or a 'Z', which the caller tells apart.
+// std::size_t FindPieceStop(const char *Text, std::size_t Length)
+//   The offset of the first line feed, carriage return or Ctrl-Z in
+//   Text[0, Length), or Length.
 // std::size_t FindLastEither(const char *Text, std::size_t Length, char A, char B)
 //   The offset of the last byte of Text[0, Length) that is A or B, or
 //   ScanNotFound.
-//   None of the three reads outside Text[0, Length).
+//   None of the four reads outside Text[0, Length).
 // LineBits ScanLineBits(const char *Text)
 //   The bits of Text[0, LineStretch), all of which must be readable. Past
 //   the first line stop ('\n', CR, NUL, Ctrl-Z) it may leave bits clear, and
@@ -32,12 +35,15 @@
 #if defined(CHEATLINES_SCAN_SSE2)
 #include "scan/sse2.h"
 namespace Scan = Sse2Scan;
+constexpr char ScanKernelName[] = "sse2";
 #elif defined(CHEATLINES_SCAN_NEON)
 #include "scan/neon.h"
 namespace Scan = NeonScan;
+constexpr char ScanKernelName[] = "neon";
 #else
 #include "scan/portable.h"
 namespace Scan = PortableScan;
+constexpr char ScanKernelName[] = "portable";
 #endif
 
 #endif

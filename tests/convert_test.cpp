@@ -22,6 +22,7 @@ struct Converted {
   ConvertResult Status;
   std::int64_t Count;
   std::string Output;
+  std::string Game; // the section the run ended in
 };
 
 // Converts Raw, held in memory, as a run does after its checks:
@@ -34,6 +35,7 @@ Converted ConvertInMemory(const std::string &Raw, const char *GameName,
   Converted Result{};
   Result.Count = StartCount;
   Result.Status = ConvertCheats(Input.get(), Output, GameName, &Result.Count);
+  Result.Game = Cheat.Game;
   CloseDosInput(Input.get());
   Result.Output = CloseMemoryOutput(&Memory);
   return Result;
@@ -209,12 +211,13 @@ Converted ConvertPieceByPiece(const std::string &Raw, const char *GameName) {
   auto Input = OpenMemoryInput(Raw);
   MemoryOutput Memory;
   DosOutput *Output = OpenMemoryOutput(&Memory);
-  Converted Result{ConvertDone, 0, ""};
+  Converted Result{ConvertDone, 0, "", ""};
   while (ReadDosPiece(Input.get()) > 0)
     if (ParseLine(Input->Piece, GameName))
       Result.Count += AddCheat(Output, GameName, Cheat);
   if (Result.Count > 0)
     WriteDosText(Output, "\n", 1);
+  Result.Game = Cheat.Game;
   CloseDosInput(Input.get());
   Result.Output = CloseMemoryOutput(&Memory);
   return Result;
@@ -284,6 +287,20 @@ TEST(ConvertCheats, WritesWhatThePieceByPieceLoopWrites) {
       {"a game name of 17 bytes",
        "[abcdefghijklmnop:x]\nK=1:2:3:4:A\n[abcdefghijklmnopq:x]\nK=1:2:3:4:B\n",
        "abcdefghijklmnopq"},
+      // Headers of other games are passed unread where their first bytes
+      // tell; these are the ones that look nearly like the game's.
+      {"names that begin as the game's does",
+       Other + "[game12:x]\nK=1:2:3:4:A\n[game:x]\nK=1:2:3:4:B\n" + Mine + "[gamf1:x]\n", "game1"},
+      {"colons before the game's name", Other + "[::game1:x]\nK=1:2:3:4:A\n" + Other, "game1"},
+      {"a CR inside the game's name", Other + "[gam\re1:x]\nK=1:2:3:4:A\n" + Other, "game1"},
+      {"a NUL after the game's name",
+       Other + std::string("[game1\0zz:x]\nK=1:2:3:4:A\n", 20) + Other, "game1"},
+      {"the game's name ending its line", Mine + "[game1\n" + "K=1:2:3:4:A\n[game1\r\n", "game1"},
+      {"a tab in a name", Mine + "[game1\t:x]\nK=1:2:3:4:A\n" + Other, "game1"},
+      {"the game's header last, after passed ones", Mine + Other + Other + "[game1:x]", "game1"},
+      {"passed headers last", Mine + Other + RepeatText(Other, 2) + "[b:x]\r\n", "game1"},
+      {"passed headers over several blocks",
+       Mine + RepeatText(Other + "[b:x]\r\n" + Repeat('z', 3000) + "\n", 200), "game1"},
   };
   // Every line of a section, one after the other, placed across the end of
   // the read-ahead block.
@@ -305,6 +322,7 @@ TEST(ConvertCheats, WritesWhatThePieceByPieceLoopWrites) {
     EXPECT_GT(Want.Count, 0);
     EXPECT_EQ(Got.Output.size(), Want.Output.size());
     EXPECT_TRUE(Got.Output == Want.Output);
+    EXPECT_EQ(Got.Game, Want.Game) << "the run ended in another section";
   }
 }
 

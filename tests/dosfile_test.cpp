@@ -92,6 +92,24 @@ Pieces ReadAllHeaders(const std::string &Raw) {
   return Result;
 }
 
+// The headers that ReadDosHeaderSieved hands out with a sieve that passes
+// every header whose name does not begin with 'g'.
+Pieces ReadSievedHeaders(const std::string &Raw) {
+  auto Input = OpenMemoryInput(Raw);
+  EXPECT_NE(Input->File, nullptr);
+  auto PassesAllButG = [](const char *Header, std::size_t Length, const void *) {
+    return Length >= 2 && Header[1] != 'g';
+  };
+  Pieces Result;
+  std::size_t Length;
+  while ((Length = ReadDosHeaderSieved(Input.get(), PassesAllButG, nullptr)) > 0)
+    Result.emplace_back(Input->Piece, Length);
+  EXPECT_EQ(ReadDosHeaderSieved(Input.get(), PassesAllButG, nullptr), 0u);
+  EXPECT_FALSE(Input->Failed);
+  CloseDosInput(Input.get());
+  return Result;
+}
+
 // Alternates a header search with one plain read, as the converter does at
 // the start of a section.
 Pieces ReadHeaderThenPiece(const std::string &Raw) {
@@ -370,6 +388,16 @@ TEST(ReadDosHeader, GivesTheHeadersThatPlainReadingGives) {
        RepeatText(Repeat('y', 1000) + "\r" + Repeat('y', 2000) + "\n", 200) + Header},
       {"long lines with CR CR in them",
        RepeatText(Repeat('y', 2040) + "\r\r" + Repeat('y', 20) + "\n", 200) + Header},
+      {"3,000-byte lines, then short ones, then a header",
+       RepeatText(Repeat('y', 2998) + "\r\n", 20) + RepeatText("K=1\n", 600) + Header},
+      {"3,000-byte lines, one with a lone CR past its first piece",
+       RepeatText(Repeat('y', 2998) + "\n", 5) + Repeat('y', 2500) + "\r[g:x]\n" + Header},
+      {"3,000-byte lines, one with CR LF at the end of its second piece",
+       RepeatText(Repeat('y', 2998) + "\n", 5) + Repeat('y', 4092) + "\r\n" + Header},
+      {"3,000-byte lines, then a Ctrl-Z in one",
+       RepeatText(Repeat('y', 2998) + "\n", 5) + Repeat('y', 2100) + "\x1A\n" + Header},
+      {"3,000-byte lines, then a header after CR CR",
+       RepeatText(Repeat('y', 2998) + "\n", 5) + "\r\r[g:x]\n" + Header},
       {"no line feed over several blocks", Repeat('z', 3 * Block + 5)},
       {"no line feed, '[' at every other piece start",
        RepeatText("[" + Repeat('z', 2046) + Repeat('z', 2047), 200)},
@@ -402,6 +430,54 @@ TEST(ReadDosHeader, GivesTheHeadersThatPlainReadingGives) {
     Got = ReadHeaderThenPiece(Row.Raw);
     EXPECT_TRUE(Got == HeaderThenPiece)
         << "got " << ShowPieces(Got) << "\nwant " << ShowPieces(HeaderThenPiece);
+    // A sieve may take out the headers it passes, but not the others, and
+    // the last header of all still comes last.
+    Got = ReadSievedHeaders(Row.Raw);
+    std::size_t Next = 0;
+    for (const std::string &Want : Headers) {
+      if (Next < Got.size() && Got[Next] == Want)
+        Next++;
+      else
+        EXPECT_NE(Want[1], 'g') << "a header the sieve keeps is missing: " << ShowPieces(Got);
+    }
+    EXPECT_EQ(Next, Got.size()) << "not the headers in order: " << ShowPieces(Got);
+    if (!Headers.empty()) {
+      EXPECT_FALSE(Got.empty());
+      EXPECT_TRUE(!Got.empty() && Got.back() == Headers.back())
+          << "the last header is not the last handed out: " << ShowPieces(Got);
+    }
+  }
+}
+
+TEST(ReadDosHeaderSieved, SkipsThePassedHeadersAndHandsOutTheLastOneAtTheEnd) {
+  auto PassesAllButG = [](const char *Header, std::size_t Length, const void *) {
+    return Length >= 2 && Header[1] != 'g';
+  };
+  struct Row {
+    const char *Name;
+    std::string Raw;
+    Pieces Want;
+  };
+  const Row Rows[] = {
+      {"passed headers between kept ones",
+       "[a:A]\nK=1\n[g:G]\nK=2\n[b:B]\nK=3\n[g2:G]\n",
+       {"[g:G]\n", "[g2:G]\n"}},
+      {"a passed header last", "[g:G]\nK=1\n[a:A]\nK=2\n[b:B]\nK=3\n", {"[g:G]\n", "[b:B]\n"}},
+      {"only passed headers", "[a:A]\nK=1\r\n\r[b:B]\r\nK=2\r\n", {"[b:B]\n"}},
+      {"a passed header before a Ctrl-Z", "[g:G]\n[a:A]\nK=1\n\x1A[g:x]\n", {"[g:G]\n", "[a:A]\n"}},
+      {"a passed header across a block edge",
+       "[a:A]\n" + RepeatText("K=1:2:3:4:some text\n", DosInputBlock / 20) + "[b:B]\nK=1\n",
+       {"[b:B]\n"}},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Name);
+    auto Input = OpenMemoryInput(R.Raw);
+    Pieces Got;
+    std::size_t Length;
+    while ((Length = ReadDosHeaderSieved(Input.get(), PassesAllButG, nullptr)) > 0)
+      Got.emplace_back(Input->Piece, Length);
+    EXPECT_EQ(Got, R.Want) << ShowPieces(Got);
+    CloseDosInput(Input.get());
   }
 }
 

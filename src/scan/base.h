@@ -53,13 +53,17 @@ CHEATLINES_INLINE char *CopyShortText(char *To, const char *From, std::size_t Le
   return To + Length;
 }
 
-// The bytes that the two forward searches want.
+// The bytes that the three forward searches want.
 CHEATLINES_INLINE bool IsCarriageReturnOrEnd(char C) {
   return C == DosCarriageReturn || C == DosEndOfFile;
 }
 
 CHEATLINES_INLINE bool IsBracketOrEnd(char C) {
   return C == '[' || C == DosEndOfFile;
+}
+
+CHEATLINES_INLINE bool IsPieceStop(char C) {
+  return C == '\n' || C == DosCarriageReturn || C == DosEndOfFile;
 }
 
 // '[' and Ctrl-Z, and ESC and 'Z' with them, are '[' once BracketBits are
@@ -87,45 +91,65 @@ CHEATLINES_INLINE std::size_t FindLastByte(const char *Text, std::size_t At, cha
   return ScanNotFound;
 }
 
-// The searches of a kernel whose steps are 16-byte vectors. Marks(At) gives
-// the marks of Text[At, At + 16) as a mask of Per bits a byte, the first
-// byte lowest; Any(At) tells whether Text[At, At + 64) holds a marked byte.
+// The searches of a kernel whose steps are vectors, over what the kernel
+// tells of them: V::Width bytes a vector, V::Load(At) the vector at At,
+// V::Bits(Found) the marks of a comparison as a mask of V::Per bits a byte,
+// the first byte lowest, V::Either(A, B) the bytes marked in A or B, and
+// V::Any(Found) whether a comparison marks any byte. Mark compares a vector;
 // Wants tells for a single byte, in texts shorter than a vector.
-template <unsigned Per, typename VectorMarks, typename AnyMarks, typename ByteWants>
-CHEATLINES_INLINE std::size_t FindFirstInVectors(const char *Text, std::size_t Length,
-                                                 VectorMarks Marks, AnyMarks Any, ByteWants Wants) {
+template <typename V, typename Marks, typename ByteWants>
+CHEATLINES_INLINE std::size_t FindFirstInVectors(const char *Text, std::size_t Length, Marks Mark,
+                                                 ByteWants Wants) {
+  constexpr std::size_t Width = V::Width;
+  auto First = [](std::uint64_t Found) {
+    return static_cast<std::size_t>(std::countr_zero(Found)) / V::Per;
+  };
   std::size_t At = 0;
-  // Four vectors a round: the search runs over whole blocks.
-  for (; At + 64 <= Length; At += 64)
-    if (Any(At))
+  // Four vectors a round, their marks joined: the search runs over whole
+  // blocks.
+  constexpr std::size_t Round = 4 * Width;
+  for (; At + Round <= Length; At += Round) {
+    auto Found = Mark(V::Load(Text + At));
+    for (std::size_t Part = Width; Part < Round; Part += Width)
+      Found = V::Either(Found, Mark(V::Load(Text + At + Part)));
+    if (V::Any(Found))
       break;
-  for (; At + 16 <= Length; At += 16)
-    if (std::uint64_t Found = Marks(At); Found != 0)
-      return At + static_cast<std::size_t>(std::countr_zero(Found)) / Per;
+  }
+  for (; At + Width <= Length; At += Width)
+    if (std::uint64_t Found = V::Bits(Mark(V::Load(Text + At))); Found != 0)
+      return At + First(Found);
   // The last few bytes as the end of one more vector, the bytes already
   // searched masked off.
-  if (At < Length && Length >= 16) {
-    std::uint64_t Found = Marks(Length - 16) >> (Per * (16 - (Length - At)));
-    return Found != 0 ? At + static_cast<std::size_t>(std::countr_zero(Found)) / Per : Length;
+  if (At < Length && Length >= Width) {
+    std::uint64_t Found =
+        V::Bits(Mark(V::Load(Text + Length - Width))) >> (V::Per * (Width - (Length - At)));
+    return Found != 0 ? At + First(Found) : Length;
   }
   return FindFirstByte(Text, At, Length, Wants);
 }
 
-// FindLastEither over 16-byte vectors, Marks as above marking A and B.
-template <unsigned Per, typename VectorMarks>
-CHEATLINES_INLINE std::size_t FindLastInVectors(const char *Text, std::size_t Length,
-                                                VectorMarks Marks, char A, char B) {
+// FindLastEither over the vectors of V as above.
+template <typename V>
+CHEATLINES_INLINE std::size_t FindLastInVectors(const char *Text, std::size_t Length, char A,
+                                                char B) {
+  constexpr std::size_t Width = V::Width;
+  const auto WantA = V::Spread(A);
+  const auto WantB = V::Spread(B);
+  auto Marks = [&](std::size_t At) {
+    auto Bytes = V::Load(Text + At);
+    return V::Bits(V::Either(V::Equal(Bytes, WantA), V::Equal(Bytes, WantB)));
+  };
   auto Last = [](std::uint64_t Found) {
-    return static_cast<std::size_t>(std::bit_width(Found) - 1) / Per;
+    return static_cast<std::size_t>(std::bit_width(Found) - 1) / V::Per;
   };
   std::size_t At = Length;
-  for (; At >= 16; At -= 16)
-    if (std::uint64_t Found = Marks(At - 16); Found != 0)
-      return At - 16 + Last(Found);
+  for (; At >= Width; At -= Width)
+    if (std::uint64_t Found = Marks(At - Width); Found != 0)
+      return At - Width + Last(Found);
   // The first few bytes as the start of one more vector, the bytes already
   // searched masked off.
-  if (At > 0 && Length >= 16) {
-    std::uint64_t Found = Marks(0) & ((std::uint64_t{1} << (Per * At)) - 1);
+  if (At > 0 && Length >= Width) {
+    std::uint64_t Found = Marks(0) & ((std::uint64_t{1} << (V::Per * At)) - 1);
     return Found != 0 ? Last(Found) : ScanNotFound;
   }
   return FindLastByte(Text, At, A, B);

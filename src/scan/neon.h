@@ -40,22 +40,32 @@ CHEATLINES_INLINE std::uint64_t Bits(uint8x16_t A, uint8x16_t B, uint8x16_t C, u
   return vgetq_lane_u64(vreinterpretq_u64_u8(vpaddq_u8(Sums, Sums)), 0);
 }
 
-// The first byte that Mark marks in the vectors of Text[0, Length).
-template <typename Marks, typename ByteWants>
-CHEATLINES_INLINE std::size_t FindFirst(const char *Text, std::size_t Length, Marks Mark,
-                                        ByteWants Wants) {
-  return FindFirstInVectors<4>(
-      Text, Length, [&](std::size_t At) { return Nibbles(Mark(Load(Text + At))); },
-      [&](std::size_t At) {
-        return vmaxvq_u8(
-                   vorrq_u8(vorrq_u8(Mark(Load(Text + At)), Mark(Load(Text + At + 16))),
-                            vorrq_u8(Mark(Load(Text + At + 32)), Mark(Load(Text + At + 48))))) != 0;
-      },
-      Wants);
-}
+// The vectors of the searches in scan/base.h.
+struct Vectors {
+  static constexpr std::size_t Width = 16;
+  static constexpr unsigned Per = 4;
+  CHEATLINES_INLINE static uint8x16_t Load(const char *At) {
+    return NeonScan::Load(At);
+  }
+  CHEATLINES_INLINE static uint8x16_t Spread(char C) {
+    return NeonScan::Spread(C);
+  }
+  CHEATLINES_INLINE static uint8x16_t Equal(uint8x16_t A, uint8x16_t B) {
+    return vceqq_u8(A, B);
+  }
+  CHEATLINES_INLINE static uint8x16_t Either(uint8x16_t A, uint8x16_t B) {
+    return vorrq_u8(A, B);
+  }
+  CHEATLINES_INLINE static std::uint64_t Bits(uint8x16_t Found) {
+    return Nibbles(Found);
+  }
+  CHEATLINES_INLINE static bool Any(uint8x16_t Found) {
+    return vmaxvq_u8(Found) != 0;
+  }
+};
 
 CHEATLINES_INLINE std::size_t FindCarriageReturnOrEnd(const char *Text, std::size_t Length) {
-  return FindFirst(
+  return FindFirstInVectors<Vectors>(
       Text, Length,
       [](uint8x16_t Bytes) {
         return vorrq_u8(vceqq_u8(Bytes, Spread(DosCarriageReturn)),
@@ -65,22 +75,25 @@ CHEATLINES_INLINE std::size_t FindCarriageReturnOrEnd(const char *Text, std::siz
 }
 
 CHEATLINES_INLINE std::size_t FindBracketOrEnd(const char *Text, std::size_t Length) {
-  return FindFirst(
+  return FindFirstInVectors<Vectors>(
       Text, Length,
       [](uint8x16_t Bytes) { return vceqq_u8(vorrq_u8(Bytes, Spread(BracketBits)), Spread('[')); },
       IsBracketOrEnd);
 }
 
-CHEATLINES_INLINE std::size_t FindLastEither(const char *Text, std::size_t Length, char A, char B) {
-  const uint8x16_t WantA = Spread(A);
-  const uint8x16_t WantB = Spread(B);
-  return FindLastInVectors<4>(
+CHEATLINES_INLINE std::size_t FindPieceStop(const char *Text, std::size_t Length) {
+  return FindFirstInVectors<Vectors>(
       Text, Length,
-      [&](std::size_t At) {
-        uint8x16_t Bytes = Load(Text + At);
-        return Nibbles(vorrq_u8(vceqq_u8(Bytes, WantA), vceqq_u8(Bytes, WantB)));
+      [](uint8x16_t Bytes) {
+        return vorrq_u8(
+            vorrq_u8(vceqq_u8(Bytes, Spread('\n')), vceqq_u8(Bytes, Spread(DosCarriageReturn))),
+            vceqq_u8(Bytes, Spread(DosEndOfFile)));
       },
-      A, B);
+      IsPieceStop);
+}
+
+CHEATLINES_INLINE std::size_t FindLastEither(const char *Text, std::size_t Length, char A, char B) {
+  return FindLastInVectors<Vectors>(Text, Length, A, B);
 }
 
 CHEATLINES_INLINE LineBits ScanLineBits(const char *Text) {

@@ -130,6 +130,21 @@ CHEATLINES_INLINE std::size_t FindBracketOrEnd(const char *Text, std::size_t Len
       IsBracketOrEnd);
 }
 
+CHEATLINES_INLINE std::size_t FindPieceStop(const char *Text, std::size_t Length) {
+  return FindFirst(
+      Text, Length,
+      [](Word Bytes) {
+        return ZeroBytes(Bytes ^ Spread('\n')) | ZeroBytes(Bytes ^ Spread(DosCarriageReturn)) |
+               ZeroBytes(Bytes ^ Spread(DosEndOfFile));
+      },
+      [](Word Bytes) {
+        return MaybeZeroBytes(Bytes ^ Spread('\n')) |
+               MaybeZeroBytes(Bytes ^ Spread(DosCarriageReturn)) |
+               MaybeZeroBytes(Bytes ^ Spread(DosEndOfFile));
+      },
+      IsPieceStop);
+}
+
 CHEATLINES_INLINE std::size_t FindLastEither(const char *Text, std::size_t Length, char A, char B) {
   const Word WantA = Spread(A);
   const Word WantB = Spread(B);

@@ -22,22 +22,32 @@ CHEATLINES_INLINE unsigned Mask(__m128i Found) {
   return static_cast<unsigned>(_mm_movemask_epi8(Found));
 }
 
-// The first byte that Mark marks in the vectors of Text[0, Length).
-template <typename Marks, typename ByteWants>
-CHEATLINES_INLINE std::size_t FindFirst(const char *Text, std::size_t Length, Marks Mark,
-                                        ByteWants Wants) {
-  return FindFirstInVectors<1>(
-      Text, Length, [&](std::size_t At) { return Mask(Mark(Load(Text + At))); },
-      [&](std::size_t At) {
-        return Mask(_mm_or_si128(
-                   _mm_or_si128(Mark(Load(Text + At)), Mark(Load(Text + At + 16))),
-                   _mm_or_si128(Mark(Load(Text + At + 32)), Mark(Load(Text + At + 48))))) != 0;
-      },
-      Wants);
-}
+// The vectors of the searches in scan/base.h.
+struct Vectors {
+  static constexpr std::size_t Width = 16;
+  static constexpr unsigned Per = 1;
+  CHEATLINES_INLINE static __m128i Load(const char *At) {
+    return Sse2Scan::Load(At);
+  }
+  CHEATLINES_INLINE static __m128i Spread(char C) {
+    return _mm_set1_epi8(C);
+  }
+  CHEATLINES_INLINE static __m128i Equal(__m128i A, __m128i B) {
+    return _mm_cmpeq_epi8(A, B);
+  }
+  CHEATLINES_INLINE static __m128i Either(__m128i A, __m128i B) {
+    return _mm_or_si128(A, B);
+  }
+  CHEATLINES_INLINE static std::uint64_t Bits(__m128i Found) {
+    return Mask(Found);
+  }
+  CHEATLINES_INLINE static bool Any(__m128i Found) {
+    return Mask(Found) != 0;
+  }
+};
 
 CHEATLINES_INLINE std::size_t FindCarriageReturnOrEnd(const char *Text, std::size_t Length) {
-  return FindFirst(
+  return FindFirstInVectors<Vectors>(
       Text, Length,
       [](__m128i Bytes) {
         return _mm_or_si128(_mm_cmpeq_epi8(Bytes, _mm_set1_epi8(DosCarriageReturn)),
@@ -47,7 +57,7 @@ CHEATLINES_INLINE std::size_t FindCarriageReturnOrEnd(const char *Text, std::siz
 }
 
 CHEATLINES_INLINE std::size_t FindBracketOrEnd(const char *Text, std::size_t Length) {
-  return FindFirst(
+  return FindFirstInVectors<Vectors>(
       Text, Length,
       [](__m128i Bytes) {
         return _mm_cmpeq_epi8(_mm_or_si128(Bytes, _mm_set1_epi8(BracketBits)), _mm_set1_epi8('['));
@@ -55,16 +65,19 @@ CHEATLINES_INLINE std::size_t FindBracketOrEnd(const char *Text, std::size_t Len
       IsBracketOrEnd);
 }
 
-CHEATLINES_INLINE std::size_t FindLastEither(const char *Text, std::size_t Length, char A, char B) {
-  const __m128i WantA = _mm_set1_epi8(A);
-  const __m128i WantB = _mm_set1_epi8(B);
-  return FindLastInVectors<1>(
+CHEATLINES_INLINE std::size_t FindPieceStop(const char *Text, std::size_t Length) {
+  return FindFirstInVectors<Vectors>(
       Text, Length,
-      [&](std::size_t At) {
-        __m128i Bytes = Load(Text + At);
-        return Mask(_mm_or_si128(_mm_cmpeq_epi8(Bytes, WantA), _mm_cmpeq_epi8(Bytes, WantB)));
+      [](__m128i Bytes) {
+        return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(Bytes, _mm_set1_epi8('\n')),
+                                         _mm_cmpeq_epi8(Bytes, _mm_set1_epi8(DosCarriageReturn))),
+                            _mm_cmpeq_epi8(Bytes, _mm_set1_epi8(DosEndOfFile)));
       },
-      A, B);
+      IsPieceStop);
+}
+
+CHEATLINES_INLINE std::size_t FindLastEither(const char *Text, std::size_t Length, char A, char B) {
+  return FindLastInVectors<Vectors>(Text, Length, A, B);
 }
 
 CHEATLINES_INLINE LineBits ScanLineBits(const char *Text) {

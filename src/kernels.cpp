@@ -1,0 +1,76 @@
+#include "kernels.h"
+
+#include <cstring>
+
+#include "scan.h"
+
+// x86-64 builds: the AVX2 kernel, built apart (kernels_avx2.cpp).
+#if defined(CHEATLINES_SCAN_SSE2)
+extern const ScanKernel Avx2Kernel;
+#endif
+
+namespace {
+
+const ScanKernel BaseKernel =
+    BuildScanKernel<Scan::FindCarriageReturnOrEnd, Scan::FindBracketOrEnd, Scan::FindPieceStop,
+                    Scan::FindLastEither, Scan::ScanLineBits, Scan::ReadHexPair>(ScanKernelName);
+
+// Every x86-64 CPU has SSE2, the base kernel; the AVX2 one needs the CPU to
+// say it has AVX2 (which also tells that the system saves its registers).
+#if defined(CHEATLINES_SCAN_SSE2)
+struct KernelList {
+  const ScanKernel *Kernels[2];
+  std::size_t Count;
+};
+
+KernelList FindUsableKernels() {
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2"))
+    return {{&Avx2Kernel, &BaseKernel}, 2};
+  return {{&BaseKernel, nullptr}, 1};
+}
+#else
+struct KernelList {
+  const ScanKernel *Kernels[1];
+  std::size_t Count;
+};
+
+KernelList FindUsableKernels() {
+  return {{&BaseKernel}, 1};
+}
+#endif
+
+const KernelList Usable = FindUsableKernels();
+
+const ScanKernel *FindKernel(const char *Name) {
+  for (std::size_t I = 0; I < Usable.Count; I++)
+    if (std::strcmp(Usable.Kernels[I]->Name, Name) == 0)
+      return Usable.Kernels[I];
+  return nullptr;
+}
+
+// A kernel named at configuration, for a test run of the whole suite with
+// it; unusable here, it is not picked, and the tests say so.
+const ScanKernel *PickKernel() {
+#if defined(CHEATLINES_KERNEL)
+  if (const ScanKernel *Named = FindKernel(CHEATLINES_KERNEL))
+    return Named;
+#endif
+  return Usable.Kernels[0];
+}
+
+} // namespace
+
+const ScanKernel *ActiveKernel = PickKernel();
+
+const ScanKernel *const *UsableKernels(std::size_t *Count) {
+  *Count = Usable.Count;
+  return Usable.Kernels;
+}
+
+bool UseScanKernel(const char *Name) {
+  const ScanKernel *Named = FindKernel(Name);
+  if (Named)
+    ActiveKernel = Named;
+  return Named != nullptr;
+}

@@ -1,0 +1,66 @@
+#ifndef CHEATLINES_KERNELS_H
+#define CHEATLINES_KERNELS_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "dosscan.h"
+#include "plainentry.h"
+#include "plainscan.h"
+#include "scan/base.h"
+
+// The kernels of the build at run time. Each has the routines of the fast
+// path built over its functions; one of them, picked once at start, serves
+// the reader and the parser (docs/internals.md: kernels).
+
+// One kernel: the functions of scan.h as it has them, out of line, and the
+// routines built over them: TakeDosPiece, the skip of SkipDosPieces and
+// ReadDosHeader (from the piece start At, with the search mark and the
+// sieve of ReadDosHeaderSieved), and ParsePlainEntry.
+struct ScanKernel {
+  const char *Name; // "avx2", "sse2", "neon" or "portable"
+  std::size_t (*FindCarriageReturnOrEnd)(const char *Text, std::size_t Length);
+  std::size_t (*FindBracketOrEnd)(const char *Text, std::size_t Length);
+  std::size_t (*FindPieceStop)(const char *Text, std::size_t Length);
+  std::size_t (*FindLastEither)(const char *Text, std::size_t Length, char A, char B);
+  LineBits (*ScanLineBits)(const char *Text);
+  void (*ReadHexPair)(const char *A, std::size_t LengthA, const char *B, std::size_t LengthB,
+                      std::uint32_t *ValueA, std::uint32_t *ValueB);
+  std::size_t (*TakeDosPiece)(const char *Raw, std::size_t Length, char *Piece,
+                              std::size_t *PieceLength, bool *Ended);
+  std::size_t (*SkipPieces)(const char *Raw, std::size_t At, std::size_t End, std::size_t *Mark,
+                            HeaderPassing *Passing);
+  PlainEntryResult (*ParsePlainEntry)(const char *Raw, std::size_t Length, std::size_t *Used);
+};
+
+// The kernel in use: the best one of the build that the CPU has (AVX2 over
+// SSE2 on x86-64), picked before main runs; a build configured with
+// CHEATLINES_KERNEL uses that one instead.
+extern const ScanKernel *ActiveKernel;
+
+// The kernels of the build that this CPU can run, best first: *Count gets
+// their number, at least 1.
+const ScanKernel *const *UsableKernels(std::size_t *Count);
+
+// For tests, as the programs never change the kernel: makes the usable
+// kernel named Name the one in use. Returns false, changing nothing, when
+// there is none of that name.
+bool UseScanKernel(const char *Name);
+
+// A kernel from the six functions of its namespace in scan/.
+template <auto FindCarriageReturnOrEnd, auto FindBracketOrEnd, auto FindPieceStop,
+          auto FindLastEither, auto ScanLineBits, auto ReadHexPair>
+constexpr ScanKernel BuildScanKernel(const char *Name) {
+  return {Name,
+          FindCarriageReturnOrEnd,
+          FindBracketOrEnd,
+          FindPieceStop,
+          FindLastEither,
+          ScanLineBits,
+          ReadHexPair,
+          DosScan::TakeDosPiece<FindCarriageReturnOrEnd>,
+          DosScan::SkipPieces<FindBracketOrEnd, FindPieceStop, FindLastEither>,
+          PlainScan::ParsePlainEntry<ScanLineBits, ReadHexPair>};
+}
+
+#endif
