@@ -40,7 +40,7 @@ std::vector<std::string> Typed(std::vector<std::string> Args) {
 }
 
 std::string Syntax(const std::string &Program) {
-  return "Syntax : " + Program + " <CheatFileIn>\n\n";
+  return "Syntax : " + Program + " [--count | --check] <CheatFileIn>\n\n";
 }
 
 std::string Never(const std::string &List, int Line, const std::string &Section) {
