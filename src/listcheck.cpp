@@ -1,8 +1,9 @@
 #include "listcheck.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
-#include <unordered_map>
+#include <string_view>
 
 #include "cheatlist.h"
 #include "codeformat.h"
@@ -48,7 +49,7 @@ struct Checker {
   void *Context;
   std::vector<GameCount> *Games;
   std::vector<GameState> States;
-  std::unordered_map<std::string, std::size_t> Index;
+  std::vector<std::size_t> Slots; // open addressing: a game's index + 1, or 0
   SectionState Section;
   std::size_t Game; // with InGame: the index of the section's game
   unsigned Set;     // GameState::Set of the section's game, while in it
@@ -96,21 +97,46 @@ void EnterSection(Checker *C, SectionState Section, std::size_t Game) {
   }
 }
 
+std::size_t HashName(std::string_view Name) {
+  std::uint64_t Hash = 0xCBF29CE484222325;
+  for (char Byte : Name)
+    Hash = (Hash ^ static_cast<unsigned char>(Byte)) * 0x100000001B3;
+  return static_cast<std::size_t>(Hash ^ Hash >> 29);
+}
+
+// The index of the game Name, added when it is new. A list may hold a
+// game in every section, so a known one costs a hash and no allocation.
+std::size_t FindGame(Checker *C, std::string_view Name) {
+  std::vector<std::size_t> &Slots = C->Slots;
+  std::vector<GameCount> &Games = *C->Games;
+  if (2 * (Games.size() + 1) > Slots.size()) {
+    Slots.assign(Slots.empty() ? 1024 : 2 * Slots.size(), 0);
+    for (std::size_t Game = 0; Game < Games.size(); Game++) {
+      std::size_t At = HashName(Games[Game].Name) & (Slots.size() - 1);
+      while (Slots[At] != 0)
+        At = (At + 1) & (Slots.size() - 1);
+      Slots[At] = Game + 1;
+    }
+  }
+  std::size_t At = HashName(Name) & (Slots.size() - 1);
+  for (; Slots[At] != 0; At = (At + 1) & (Slots.size() - 1))
+    if (Games[Slots[At] - 1].Name == Name)
+      return Slots[At] - 1;
+  Games.push_back({std::string(Name), 0, 0});
+  C->States.push_back({{0, 0, 0, 0}, 0});
+  Slots[At] = Games.size();
+  return Games.size() - 1;
+}
+
 void TakeHeader(Checker *C, const char *Piece) {
   ParseHeader(Piece);
-  std::string Name(Cheat.Game);
+  std::string_view Name(Cheat.Game);
   switch (ClassifySection(Cheat.Game)) {
-  case SectionSelectable: {
-    auto Found = C->Index.try_emplace(Name, C->Games->size());
-    if (Found.second) {
-      C->Games->push_back({Name, 0, 0});
-      C->States.push_back({{0, 0, 0, 0}, 0});
-    }
-    EnterSection(C, InGame, Found.first->second);
+  case SectionSelectable:
+    EnterSection(C, InGame, FindGame(C, Name));
     return;
-  }
   case SectionCapitals:
-    Tell(C, FindCapitalSection, CapitalSectionMessage(Name));
+    Tell(C, FindCapitalSection, CapitalSectionMessage(std::string(Name)));
     break;
   case SectionNoColon:
     Tell(C, FindNoColonSection,
@@ -320,45 +346,181 @@ void TakePiece(Checker *C, std::size_t Length) {
   C->Piece++;
 }
 
+// The chunk bits of the raw bytes at the reader's position, each chunk
+// scanned once however many lines it holds.
+struct ChunkWindow {
+  const char *Raw;
+  std::size_t Length;
+  std::size_t Base; // offset of Now; Next follows it
+  ChunkBits Now;
+  ChunkBits Next;
+};
+
+CHEATLINES_INLINE ChunkBits ScanChunkAt(const ChunkWindow &Window, std::size_t At) {
+  // A chunk that begins within the bytes read ends within the padding.
+  return At < Window.Length ? Scan::ScanChunkBits(Window.Raw + At) : ChunkBits{0, 0, 0, 0, 0};
+}
+
+// The bits of Raw[At, At + LineStretch); those past the bytes read are clear.
+CHEATLINES_INLINE ChunkBits BitsFrom(ChunkWindow *Window, std::size_t At) {
+  std::size_t Base = At / LineStretch * LineStretch;
+  if (Base != Window->Base) {
+    Window->Now = Base == Window->Base + LineStretch ? Window->Next : ScanChunkAt(*Window, Base);
+    Window->Next = ScanChunkAt(*Window, Base + LineStretch);
+    Window->Base = Base;
+  }
+  std::size_t Shift = At - Base;
+  std::size_t Left = Window->Length - At;
+  std::uint64_t Keep = Left < LineStretch ? (std::uint64_t{1} << Left) - 1 : ~std::uint64_t{0};
+  auto Join = [Shift, Keep](std::uint64_t Low, std::uint64_t High) {
+    return (Shift == 0 ? Low : Low >> Shift | High << (LineStretch - Shift)) & Keep;
+  };
+  const ChunkBits &Now = Window->Now;
+  const ChunkBits &Next = Window->Next;
+  return {Join(Now.LineFeeds, Next.LineFeeds), Join(Now.Equals, Next.Equals),
+          Join(Now.Colons, Next.Colons), Join(Now.Odd, Next.Odd), Join(Now.Hex, Next.Hex)};
+}
+
+// A plain line as the chunk bits tell it: a line that ends in a line feed
+// or CR LF within the bytes read, holds no other byte below 0x20, and reads
+// as one piece.
+struct QuickLine {
+  std::size_t Size;    // raw bytes, line end included
+  std::size_t TextEnd; // where its line end begins
+  ChunkBits First;     // the bits of its first LineStretch bytes
+};
+
+bool ShapeQuickLine(ChunkWindow *Window, std::size_t At, QuickLine *Line) {
+  Line->First = BitsFrom(Window, At);
+  ChunkBits Span = Line->First;
+  std::size_t Offset = 0;
+  // Odd bytes of the spans before the last one, and of the one before it,
+  // which may end in the CR of a CR LF.
+  std::uint64_t Seen = 0;
+  std::uint64_t Held = 0;
+  while (Span.LineFeeds == 0) {
+    Seen |= Held;
+    Held = Span.Odd;
+    Offset += LineStretch;
+    if (Offset >= MaxPiece - 1 || At + Offset >= Window->Length)
+      return false;
+    Span = BitsFrom(Window, At + Offset);
+  }
+  std::uint64_t Feed = Span.LineFeeds & (0 - Span.LineFeeds);
+  std::size_t End = Offset + static_cast<std::size_t>(std::countr_zero(Feed));
+  // Shorter than a piece, whatever it holds: its text and the line feed fit.
+  if (End >= MaxPiece - 1)
+    return false;
+  std::uint64_t Last = Span.Odd & (Feed - 1);
+  Line->TextEnd = End;
+  if (End > 0 && Window->Raw[At + End - 1] == DosCarriageReturn) {
+    Line->TextEnd--;
+    if (End > Offset)
+      Last &= ~(Feed >> 1);
+    else
+      Held &= ~(std::uint64_t{1} << (LineStretch - 1));
+  }
+  Line->Size = End + 1;
+  return (Seen | Held | Last) == 0;
+}
+
+// Whether the bits of Raw[From, To) are all set in Bits.
+bool AllSet(std::uint64_t Bits, std::size_t From, std::size_t To) {
+  std::uint64_t Span = (std::uint64_t{1} << To) - (std::uint64_t{1} << From);
+  return (Bits & Span) == Span;
+}
+
+// The value's lowest hex digit, for a digit.
+unsigned LowDigit(char C) {
+  return static_cast<unsigned>((C & 0xF) + (C >> 6) * 9) & 0xF;
+}
+
+// Takes the plain line at Raw[At, At + Line.Size), a line of the current
+// game's section that is an entry or holds nothing; false when the pieces
+// must read it.
+bool TakeQuickEntry(Checker *C, const char *Raw, const QuickLine &Line) {
+  bool Everything = C->Depth == CheckEverything;
+  std::size_t TextEnd = Line.TextEnd;
+  bool Short = TextEnd < LineStretch;
+  std::uint64_t Text = Short ? (std::uint64_t{1} << TextEnd) - 1 : ~std::uint64_t{0};
+  std::uint64_t Equals = Line.First.Equals & Text;
+  std::uint64_t Sign = Equals & (0 - Equals);
+  std::uint64_t Colons = Line.First.Colons & Text & ~((Sign << 1) - 1);
+  std::uint64_t Fourth = Colons & (Colons - 1);
+  Fourth &= Fourth - 1;
+  Fourth &= Fourth - 1;
+  if (Sign == 0 || Fourth == 0)
+    return Short && !Everything; // takes nothing, or a field lies further on
+  std::size_t Colon[4];
+  std::uint64_t Left = Colons;
+  for (std::size_t &At : Colon) {
+    At = static_cast<std::size_t>(std::countr_zero(Left));
+    Left &= Left - 1;
+  }
+  std::size_t EqualsAt = static_cast<std::size_t>(std::countr_zero(Sign));
+  // The shapes that the tokenizer reads otherwise than the colons tell: a
+  // leading '=', an empty field, a line end right after a colon. A count
+  // needs the key, the four numbers and a description; a check, every field.
+  std::uint64_t Marks = 0;
+  if (Everything) {
+    if (!Short)
+      return false;
+    Marks = Sign | Colons | std::uint64_t{1} << TextEnd;
+  } else {
+    std::size_t After = Colon[3] + 1;
+    if (After >= LineStretch)
+      return false;
+    Marks = Sign | (Colons & ((std::uint64_t{2} << Colon[3]) - 1));
+    if (After == TextEnd || Raw[After] == ':')
+      Marks |= std::uint64_t{1} << After;
+  }
+  if ((Marks & (Marks << 1 | 1)) != 0)
+    return false;
+  std::size_t Start[4] = {EqualsAt + 1, Colon[0] + 1, Colon[1] + 1, Colon[2] + 1};
+  std::size_t Length[4] = {Colon[0] - Start[0], Colon[1] - Start[1], Colon[2] - Start[2],
+                           Colon[3] - Start[3]};
+  const std::uint64_t Hex = Line.First.Hex;
+  if (Everything) {
+    // Numbers of 1 to 8 digits alone: nothing to tell.
+    if (!AllSet(Hex | Colons, Start[0], Colon[3]) ||
+        ((Length[0] - 1) | (Length[1] - 1) | (Length[2] - 1) | (Length[3] - 1)) >= 8)
+      return false;
+    Scan::ReadHexPair(Raw + Start[0], Length[0], Raw + Start[1], Length[1], &Cheat.Address,
+                      &Cheat.Value);
+    Scan::ReadHexPair(Raw + Start[2], Length[2], Raw + Start[3], Length[3], &Cheat.AltValue,
+                      &Cheat.Flags);
+    C->Set = 0xF;
+  } else if (AllSet(Hex, Start[3], Colon[3])) {
+    // A count reads only the flags' two lowest bits, from the last digit.
+    Cheat.Flags = LowDigit(Raw[Colon[3] - 1]);
+  } else {
+    ReadHex(Raw + Start[3], Length[3], &Cheat.Flags);
+  }
+  CountEntry(C);
+  return true;
+}
+
 // Reads the plain lines at the reader's position where they were read, up to
 // the first that the pieces must tell: a header, a line that is not plain,
-// and, for a full check, any line that is not a plain entry of simple numbers
-// or a blank line or a comment.
+// and, for a full check, any line that has something to tell or may have.
 void TakePlainLines(Checker *C) {
   std::size_t Length = 0;
   const char *Raw = PeekDosInput(C->Input, &Length);
+  ChunkWindow Window{Raw, Length, ~std::size_t{0} - LineStretch, {}, {}};
   bool Everything = C->Depth == CheckEverything;
   std::size_t At = 0;
-  PlainShape Shape;
-  while (At < Length) {
-    const char *Line = Raw + At;
-    PlainEntryResult Kind = ShapeShortPlainEntry(Line, Length - At, &Shape);
-    if (Kind == NotPlainEntry)
-      break;
-    bool Quiet = Shape.End == 0 || Line[0] == '#';
-    if (C->Section == InGame) {
-      if (Kind == PlainEntry) {
-        const std::size_t(&Colon)[6] = Shape.Colons;
-        std::size_t Start[4] = {Shape.EqualsAt + 1, Colon[0] + 1, Colon[1] + 1, Colon[2] + 1};
-        if (Everything) {
-          if (!Shape.Simple)
-            break;
-          Scan::ReadHexPair(Line + Start[0], Colon[0] - Start[0], Line + Start[1],
-                            Colon[1] - Start[1], &Cheat.Address, &Cheat.Value);
-          Scan::ReadHexPair(Line + Start[2], Colon[2] - Start[2], Line + Start[3],
-                            Colon[3] - Start[3], &Cheat.AltValue, &Cheat.Flags);
-          C->Set = 0xF;
-        } else {
-          ReadHex(Line + Start[3], Colon[3] - Start[3], &Cheat.Flags);
-        }
-        CountEntry(C);
-      } else if (!Quiet && Everything) {
+  QuickLine Line;
+  while (At < Length && Raw[At] != '[' && ShapeQuickLine(&Window, At, &Line)) {
+    bool Quiet = Line.TextEnd == 0 || Raw[At] == '#';
+    if (!Quiet) {
+      if (C->Section == InGame) {
+        if (!TakeQuickEntry(C, Raw + At, Line))
+          break;
+      } else if (C->Section == BeforeSections && Everything) {
         break;
       }
-    } else if (C->Section == BeforeSections && !Quiet && Everything) {
-      break;
     }
-    At += Shape.Used;
+    At += Line.Size;
     C->Line++;
     C->Piece++;
   }
