@@ -9,6 +9,7 @@
 // holds a control byte. Lines that the reader skips, put in front, change no
 // figure.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -107,10 +108,8 @@ void CheckPieces(const std::string &File, const Checked &Full) {
     Require(Next == Full.Findings.size() || Full.Findings[Next].Piece > Piece,
             "the findings are out of the order of their pieces");
     auto Has = [&](FindingKind Kind) {
-      for (const ListFinding *Finding : Mine)
-        if (Finding->Kind == Kind)
-          return true;
-      return false;
+      return std::ranges::any_of(
+          Mine, [Kind](const ListFinding *Finding) { return Finding->Kind == Kind; });
     };
     char First = Text[0];
     bool IsEntry = First != '[' && First != '\0' && First != '\n' && First != '#';
@@ -162,8 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
   Require(SameFigures(Full.Games, Counted.Games), "--count and --check count otherwise");
   for (const ListFinding &Finding : Full.Findings)
     for (char C : Finding.Message)
-      Require(static_cast<unsigned char>(C) >= 0x20 && C != 0x7F,
-              "a message holds a control byte");
+      Require(static_cast<unsigned char>(C) >= 0x20 && C != 0x7F, "a message holds a control byte");
   for (const ListFinding &Finding : Counted.Findings)
     Require(Finding.Kind >= FindCapitalSection && Finding.Kind <= FindEmptySection,
             "a count told more than the headers' findings");

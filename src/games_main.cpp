@@ -76,8 +76,8 @@ static void PrintFinding(void *Context, const ListFinding &Finding) {
 static void KeepWarning(void *Context, const ListFinding &Finding) {
   auto *Found = static_cast<Findings *>(Context);
   if (Finding.Kind == FindCapitalSection)
-    Found->Warnings += "cheatlines-games: " +
-                       Located(Found->CheatFileIn, Finding.Line, Finding.Message);
+    Found->Warnings +=
+        "cheatlines-games: " + Located(Found->CheatFileIn, Finding.Line, Finding.Message);
 }
 
 static int PrintHelp(const char *ProgramName) {
@@ -173,8 +173,8 @@ int main(int argc, char **argv) {
     return Unreadable(CheatFileIn);
   // Scripts read standard output, so it carries nothing but the answer.
   Console Out;
-  int Status = Mode == ListNames ? ListNamesOf(CheatFileIn, &Out)
-                                 : CountOrCheck(CheatFileIn, Mode, &Out);
+  int Status =
+      Mode == ListNames ? ListNamesOf(CheatFileIn, &Out) : CountOrCheck(CheatFileIn, Mode, &Out);
   if (Out.Failed) {
     PrintError("\nUnable to write to standard output !\n\n");
     return StatusUnwritable;

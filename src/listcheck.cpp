@@ -181,11 +181,11 @@ bool IsLineEnd(const Token &Field) {
 // What the %x reading makes of a number field: where its digits are, and
 // whether any came.
 struct NumberText {
-  const char *Counted;  // from the sign on
-  std::size_t Length;   // of what counts: sign, prefix and digits
-  std::size_t Digits;   // significant digits, leading zeros left out
-  bool Found;           // a digit or the prefix's 0
-  bool TextAfter;       // other than white space after the digits
+  const char *Counted; // from the sign on
+  std::size_t Length;  // of what counts: sign, prefix and digits
+  std::size_t Digits;  // significant digits, leading zeros left out
+  bool Found;          // a digit or the prefix's 0
+  bool TextAfter;      // other than white space after the digits
 };
 
 bool IsFormatSpace(char C) {
@@ -233,8 +233,9 @@ void TellShift(Checker *C, const Token (&Fields)[6], int Count) {
   for (int Field = First; Field < Count; Field++) {
     Message += Field == First ? " " : ", ";
     Message += FieldNames[Field];
-    Message += IsLineEnd(Fields[Field]) ? " takes nothing"
-                                        : " takes " + Quote(Fields[Field].Start, Fields[Field].Length);
+    Message += IsLineEnd(Fields[Field])
+                   ? " takes nothing"
+                   : " takes " + Quote(Fields[Field].Start, Fields[Field].Length);
   }
   Tell(C, FindEmptyField, Message);
 }
@@ -273,7 +274,7 @@ void InspectEntry(Checker *C, const char *Piece) {
   const char *Cursor = Piece;
   Token Key = NextToken(&Cursor, "=");
   if (!Key.Found || Key.EndsLine) {
-    const char *Why = !Key.Found         ? "it has no key and '='"
+    const char *Why = !Key.Found        ? "it has no key and '='"
                       : Key.Skipped > 0 ? "its key is empty, and a '=' at the start of the "
                                           "line is skipped, so no '=' follows the key"
                                         : "it has no '=' after its key";
@@ -334,8 +335,7 @@ void TakePiece(Checker *C, std::size_t Length) {
       if (Everything)
         InspectEntry(C, Piece);
     } else if (C->Section == BeforeSections && Everything) {
-      Tell(C, FindEntryBeforeSection,
-           "entry before the first section: no game name can select it");
+      Tell(C, FindEntryBeforeSection, "entry before the first section: no game name can select it");
     }
   }
   C->LineOpen = !Ends;
@@ -500,8 +500,30 @@ bool TakeQuickEntry(Checker *C, const char *Raw, const QuickLine &Line) {
   return true;
 }
 
+// Takes the plain line at Raw[0, Line.Size), a header, when its name is one
+// that a game name selects and ends within the line's first stretch; false
+// when the pieces must read it. ParseHeader's rule, on the chunk bits.
+bool TakeQuickHeader(Checker *C, const char *Raw, const QuickLine &Line) {
+  if (Line.TextEnd >= LineStretch)
+    return false;
+  std::uint64_t Colons = Line.First.Colons & ((std::uint64_t{1} << Line.TextEnd) - 1);
+  // The colons right after the '[' are skipped.
+  auto Start = static_cast<std::size_t>(std::countr_zero(~(Colons | 1)));
+  std::uint64_t After = Colons & ~((std::uint64_t{1} << Start) - 1);
+  if (Start >= Line.TextEnd || After == 0)
+    return false;
+  std::string_view Name(Raw + Start, static_cast<std::size_t>(std::countr_zero(After)) - Start);
+  for (char Byte : Name)
+    if (IsCapital(Byte))
+      return false;
+  std::memcpy(Cheat.Game, Name.data(), Name.size());
+  Cheat.Game[Name.size()] = '\0';
+  EnterSection(C, InGame, FindGame(C, Name));
+  return true;
+}
+
 // Reads the plain lines at the reader's position where they were read, up to
-// the first that the pieces must tell: a header, a line that is not plain,
+// the first that the pieces must tell: a header they cannot, a line that is not plain,
 // and, for a full check, any line that has something to tell or may have.
 void TakePlainLines(Checker *C) {
   std::size_t Length = 0;
@@ -510,9 +532,12 @@ void TakePlainLines(Checker *C) {
   bool Everything = C->Depth == CheckEverything;
   std::size_t At = 0;
   QuickLine Line;
-  while (At < Length && Raw[At] != '[' && ShapeQuickLine(&Window, At, &Line)) {
+  while (At < Length && ShapeQuickLine(&Window, At, &Line)) {
     bool Quiet = Line.TextEnd == 0 || Raw[At] == '#';
-    if (!Quiet) {
+    if (Raw[At] == '[') {
+      if (!TakeQuickHeader(C, Raw + At, Line))
+        break;
+    } else if (!Quiet) {
       if (C->Section == InGame) {
         if (!TakeQuickEntry(C, Raw + At, Line))
           break;
@@ -550,9 +575,7 @@ bool IsShownUtf8(const unsigned char *Text, std::size_t Length, std::size_t *Siz
   // The second byte's range rules out overlong forms, surrogates and code
   // points past U+10FFFF; U+0080 to U+009F are control characters.
   unsigned char Low = 0x80, High = 0xBF;
-  if (Lead == 0xC2)
-    Low = 0xA0;
-  else if (Lead == 0xE0)
+  if (Lead == 0xC2 || Lead == 0xE0)
     Low = 0xA0;
   else if (Lead == 0xED)
     High = 0x9F;

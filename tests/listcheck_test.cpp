@@ -148,8 +148,8 @@ TEST(EscapeText, ControlBytesAndBrokenUtf8) {
 std::string MakeRandomList(std::mt19937 *Random) {
   auto Pick = [&](std::size_t Count) { return static_cast<std::size_t>((*Random)() % Count); };
   const std::vector<std::string> Names = {"a", "b", "moon", "Big", "a b", "x]"};
-  const std::vector<std::string> Numbers = {"1F", "0",   "0x10", " 5 ",      "-1",
-                                            "zz", "",    "12 ab", "123456789", "3",
+  const std::vector<std::string> Numbers = {"1F", "0",  "0x10",  " 5 ",       "-1",
+                                            "zz", "",   "12 ab", "123456789", "3",
                                             "2",  "fF", "0x",    "+7",        "0xG"};
   std::string List;
   for (std::size_t Line = 0, Count = 5 + Pick(40); Line < Count; Line++) {
@@ -176,7 +176,8 @@ std::string MakeRandomList(std::mt19937 *Random) {
     List += Pick(2) ? "\r\n" : "\n";
   }
   if (Pick(10) == 0)
-    List += "\x1A" "after";
+    List += "\x1A"
+            "after";
   return List;
 }
 
