@@ -19,15 +19,17 @@ struct Kernel {
   std::size_t (*FindBracketOrEnd)(const char *, std::size_t);
   std::size_t (*FindLastEither)(const char *, std::size_t, char, char);
   LineBits (*ScanLineBits)(const char *);
+  ChunkBits (*ScanChunkBits)(const char *);
   void (*ReadHexPair)(const char *, std::size_t, const char *, std::size_t, std::uint32_t *,
                       std::uint32_t *);
 };
 
 const Kernel Kernels[] = {
     {"portable", PortableScan::FindCarriageReturnOrEnd, PortableScan::FindBracketOrEnd,
-     PortableScan::FindLastEither, PortableScan::ScanLineBits, PortableScan::ReadHexPair},
+     PortableScan::FindLastEither, PortableScan::ScanLineBits, PortableScan::ScanChunkBits,
+     PortableScan::ReadHexPair},
     {"picked by the build", Scan::FindCarriageReturnOrEnd, Scan::FindBracketOrEnd,
-     Scan::FindLastEither, Scan::ScanLineBits, Scan::ReadHexPair},
+     Scan::FindLastEither, Scan::ScanLineBits, Scan::ScanChunkBits, Scan::ReadHexPair},
 };
 
 // The bytes at the edges of every test that a kernel makes.
@@ -158,6 +160,35 @@ TEST(ScanKernel, MarksAStretchUpToItsFirstLineStop) {
       ASSERT_EQ(Got.Equals & Used & (0 - (Got.Equals & Used)), FirstEquals) << Describe(Text);
       ASSERT_EQ(Got.Colons & Used, Want.Colons & Used) << Describe(Text);
       ASSERT_EQ(Got.Numbers & Used, Want.Numbers & Used) << Describe(Text);
+    }
+  }
+}
+
+TEST(ScanKernel, MarksEveryByteOfAStretch) {
+  for (const Kernel &K : Kernels) {
+    SCOPED_TRACE(K.Name);
+    std::mt19937 Random(65);
+    for (int Round = 0; Round < 20000; Round++) {
+      std::vector<char> Text(LineStretch);
+      int Density = 2 + Round % 30;
+      for (char &C : Text)
+        C = static_cast<int>(Random() % 64) < Density ? Edges[Random() % sizeof Edges]
+                                                      : "x0:=9aF\n"[Random() % 8];
+      ChunkBits Want{0, 0, 0, 0, 0};
+      for (std::size_t I = 0; I < LineStretch; I++) {
+        unsigned char C = static_cast<unsigned char>(Text[I]);
+        Want.LineFeeds |= static_cast<std::uint64_t>(C == '\n') << I;
+        Want.Equals |= static_cast<std::uint64_t>(C == '=') << I;
+        Want.Colons |= static_cast<std::uint64_t>(C == ':') << I;
+        Want.Odd |= static_cast<std::uint64_t>(C < 0x20 && C != '\n') << I;
+        Want.Hex |= static_cast<std::uint64_t>(IsHexDigit(Text[I])) << I;
+      }
+      ChunkBits Got = K.ScanChunkBits(Text.data());
+      ASSERT_EQ(Got.LineFeeds, Want.LineFeeds) << Describe(Text);
+      ASSERT_EQ(Got.Equals, Want.Equals) << Describe(Text);
+      ASSERT_EQ(Got.Colons, Want.Colons) << Describe(Text);
+      ASSERT_EQ(Got.Odd, Want.Odd) << Describe(Text);
+      ASSERT_EQ(Got.Hex, Want.Hex) << Describe(Text);
     }
   }
 }
