@@ -245,6 +245,7 @@ void TellNumber(Checker *C, int Field, const Token &Text) {
   std::string Name = FieldNames[Field];
   std::string Shown = Name + " " + Quote(Text.Start, Text.Length);
   std::uint32_t Value = *RecordNumber(Field);
+  const char *Is = Field == FieldFlags ? " are " : " is ";
   if (!Number.Found) {
     std::string Kept = (C->Set >> Field & 1) != 0
                            ? "keeps the previous entry's " + Name + ", " + Hex(Value)
@@ -258,11 +259,11 @@ void TellNumber(Checker *C, int Field, const Token &Text) {
   if (Number.TextAfter)
     Tell(C, FindTextAfterDigits,
          Shown + " has other characters after its hex digits: only " +
-             Quote(Number.Counted, Number.Length) + " counts, so the " + Name + " is " + Hex(Value),
+             Quote(Number.Counted, Number.Length) + " counts, so the " + Name + Is + Hex(Value),
          Field, Value);
   if (Number.Digits > 8)
     Tell(C, FindTooManyDigits,
-         Shown + " has more than 8 hex digits: only the last 8 count, so the " + Name + " is " +
+         Shown + " has more than 8 hex digits: only the last 8 count, so the " + Name + Is +
              Hex(Value),
          Field, Value);
 }
