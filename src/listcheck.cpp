@@ -452,12 +452,13 @@ bool TakeQuickEntry(Checker *C, const char *Raw, const QuickLine &Line) {
   Fourth &= Fourth - 1;
   if (Sign == 0 || Fourth == 0)
     return Short && !Everything; // takes nothing, or a field lies further on
-  std::size_t Colon[4];
-  std::uint64_t Left = Colons;
-  for (std::size_t &At : Colon) {
-    At = static_cast<std::size_t>(std::countr_zero(Left));
-    Left &= Left - 1;
-  }
+  // The third and fourth colons from the bits already cleared.
+  std::uint64_t Third = Colons & (Colons - 1);
+  Third &= Third - 1;
+  std::size_t Colon[4] = {static_cast<std::size_t>(std::countr_zero(Colons)),
+                          static_cast<std::size_t>(std::countr_zero(Colons & (Colons - 1))),
+                          static_cast<std::size_t>(std::countr_zero(Third)),
+                          static_cast<std::size_t>(std::countr_zero(Fourth))};
   std::size_t EqualsAt = static_cast<std::size_t>(std::countr_zero(Sign));
   // The shapes that the tokenizer reads otherwise than the colons tell: a
   // leading '=', an empty field, a line end right after a colon. A count
