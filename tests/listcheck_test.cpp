@@ -204,7 +204,7 @@ TEST(CheckList, AgreesWithTheConverterOnRandomLists) {
   std::mt19937 Random(20);
   int Lists = 0;
   std::int64_t EntriesSeen = 0;
-  for (; Lists < 400; Lists++) {
+  for (; Lists < 1000; Lists++) {
     std::string Raw = MakeRandomList(&Random);
     Checked Full = Check(Raw, CheckEverything);
     Checked Counted = Check(Raw, CheckSections);
@@ -274,6 +274,8 @@ TEST(CheckList, AgreesWithTheConverterOnRandomLists) {
   }
   // Enough entries of selectable sections to mean something.
   EXPECT_GT(EntriesSeen, 1000);
+  RecordProperty("lists", Lists);
+  RecordProperty("entries", static_cast<int>(EntriesSeen));
 }
 
 } // namespace
