@@ -155,64 +155,46 @@ CHEATLINES_NOINLINE PlainEntryResult ParseLongPlainEntry(const char *Raw, std::s
   return PlainEntry;
 }
 
-// The answer for a line that ends within its first stretch, told from that
-// stretch's bits, with the fields' places in *Shape; StretchTooShort when the
-// line goes on past the stretch.
-constexpr int StretchTooShort = -2;
+} // namespace
 
-CHEATLINES_INLINE int ShapeStretch(const char *Raw, std::size_t Length, PlainShape *Shape) {
+PlainEntryResult ParsePlainEntry(const char *Raw, std::size_t Length, std::size_t *Used) {
   // One scan finds the line's end, its '=' and its colons; most lines end
   // within the first stretch, and then all is told from its bits.
   LineBits Bits = Scan::ScanLineBits(Raw);
   std::uint64_t Beyond = Length < LineStretch ? ~std::uint64_t{0} << Length : 0;
   std::uint64_t Stops = KeepLineStops(Raw, Bits.Control & ~Beyond) | Beyond;
   if (Stops == 0)
-    return StretchTooShort;
+    return ParseLongPlainEntry(Raw, Length, Used);
   std::uint64_t Stop = Stops & (0 - Stops);
   std::size_t End = static_cast<std::size_t>(std::countr_zero(Stop));
   std::size_t Size = PlainLineSize(Raw, Length, End);
   if (Size == 0 || Raw[0] == '[')
     return NotPlainEntry;
-  Shape->Used = Size;
-  Shape->End = End;
   std::uint64_t Equals = Bits.Equals & (Stop - 1);
   // A blank line, a comment, and a line without '=' take nothing.
-  if (Equals == 0 || Raw[0] == '#')
+  if (Equals == 0 || Raw[0] == '#') {
+    *Used = Size;
     return PlainNoEntry;
+  }
   std::uint64_t Sign = Equals & (0 - Equals);
   // Only the colons after the first '=' separate fields.
   const std::uint64_t Colons = Bits.Colons & (Stop - 1) & ~((Sign << 1) - 1);
+  std::size_t Colon[6];
   std::uint64_t Left = Colons;
-  for (std::size_t &At : Shape->Colons) {
+  for (std::size_t &At : Colon) {
     // A missing colon is found at 64, past the end.
     At = static_cast<std::size_t>(std::countr_zero(Left));
     Left &= Left - 1;
   }
   // An entry without five fields after its key takes nothing.
-  if (Shape->Colons[3] >= End)
+  if (Colon[3] >= End) {
+    *Used = Size;
     return PlainNoEntry;
+  }
   if (HasRareShape(Sign | Colons | Stop, 1))
     return NotPlainEntry;
-  Shape->EqualsAt = static_cast<std::size_t>(std::countr_zero(Sign));
-  Shape->Simple = HasSimpleNumbers(Bits.Numbers, Shape->EqualsAt, Shape->Colons);
+  std::size_t EqualsAt = static_cast<std::size_t>(std::countr_zero(Sign));
+  TakePlainFields(Raw, EqualsAt, Colon, End, HasSimpleNumbers(Bits.Numbers, EqualsAt, Colon));
+  *Used = Size;
   return PlainEntry;
-}
-
-} // namespace
-
-PlainEntryResult ShapeShortPlainEntry(const char *Raw, std::size_t Length, PlainShape *Shape) {
-  int Result = ShapeStretch(Raw, Length, Shape);
-  return Result == StretchTooShort ? NotPlainEntry : static_cast<PlainEntryResult>(Result);
-}
-
-PlainEntryResult ParsePlainEntry(const char *Raw, std::size_t Length, std::size_t *Used) {
-  PlainShape Shape;
-  int Result = ShapeStretch(Raw, Length, &Shape);
-  if (Result == StretchTooShort)
-    return ParseLongPlainEntry(Raw, Length, Used);
-  if (Result == PlainEntry)
-    TakePlainFields(Raw, Shape.EqualsAt, Shape.Colons, Shape.End, Shape.Simple);
-  if (Result != NotPlainEntry)
-    *Used = Shape.Used;
-  return static_cast<PlainEntryResult>(Result);
 }

@@ -33,20 +33,4 @@ enum PlainEntryResult : int {
 // as a piece. Raw[Length, Length + PlainLineReach) must be readable.
 PlainEntryResult ParsePlainEntry(const char *Raw, std::size_t Length, std::size_t *Used);
 
-// Where the fields of a plain entry are: EqualsAt is the key's '=', Colons
-// the first six ':' after it (past End when missing), End the line's end.
-struct PlainShape {
-  std::size_t Used; // raw length, line end included
-  std::size_t End;
-  std::size_t EqualsAt;
-  std::size_t Colons[6];
-  bool Simple; // the four numbers are 1 to 8 hexadecimal digits each
-};
-
-// What ParsePlainEntry answers for a line that ends within LineStretch bytes,
-// without reading it into Cheat; NotPlainEntry for a longer line too. For
-// PlainNoEntry Shape->Used and Shape->End are set, for PlainEntry all of
-// *Shape. The same reach past Raw + Length as ParsePlainEntry.
-PlainEntryResult ShapeShortPlainEntry(const char *Raw, std::size_t Length, PlainShape *Shape);
-
 #endif
