@@ -242,6 +242,10 @@ void TellShift(Checker *C, const Token (&Fields)[6], int Count) {
 
 void TellNumber(Checker *C, int Field, const Token &Text) {
   NumberText Number = ReadNumberText(Text);
+  if (Number.Found && !Number.TextAfter && Number.Digits <= 8) {
+    C->Set |= 1u << Field;
+    return;
+  }
   std::string Name = FieldNames[Field];
   std::string Shown = Name + " " + Quote(Text.Start, Text.Length);
   std::uint32_t Value = *RecordNumber(Field);
