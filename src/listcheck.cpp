@@ -49,7 +49,7 @@ struct Checker {
   void *Context;
   std::vector<GameCount> *Games;
   std::vector<GameState> States;
-  std::vector<std::size_t> Slots; // open addressing: a game's index + 1, or 0
+  std::vector<std::uint64_t> Slots; // open addressing: see FindGame
   SectionState Section;
   std::size_t Game; // with InGame: the index of the section's game
   unsigned Set;     // GameState::Set of the section's game, while in it
@@ -97,34 +97,49 @@ void EnterSection(Checker *C, SectionState Section, std::size_t Game) {
   }
 }
 
-std::size_t HashName(std::string_view Name) {
+std::uint64_t HashName(std::string_view Name) {
   std::uint64_t Hash = 0xCBF29CE484222325;
   for (char Byte : Name)
     Hash = (Hash ^ static_cast<unsigned char>(Byte)) * 0x100000001B3;
-  return static_cast<std::size_t>(Hash ^ Hash >> 29);
+  return Hash ^ Hash >> 29;
+}
+
+// A slot holds a game's index + 1 in its low bits, and the top bits of the
+// name's hash above them, so that a probe looks at a name only where those
+// agree: a list of many games misses the cache at every header otherwise.
+constexpr int SlotIndexBits = 40;
+constexpr std::uint64_t SlotIndex = (std::uint64_t{1} << SlotIndexBits) - 1;
+
+// Puts Game, of hash Hash, in the first free slot of its run.
+void PlaceGame(std::vector<std::uint64_t> *Slots, std::uint64_t Hash, std::size_t Game) {
+  std::size_t Mask = Slots->size() - 1;
+  std::size_t At = static_cast<std::size_t>(Hash) & Mask;
+  while ((*Slots)[At] != 0)
+    At = (At + 1) & Mask;
+  (*Slots)[At] = (Hash & ~SlotIndex) | (Game + 1);
 }
 
 // The index of the game Name, added when it is new. A list may hold a
 // game in every section, so a known one costs a hash and no allocation.
 std::size_t FindGame(Checker *C, std::string_view Name) {
-  std::vector<std::size_t> &Slots = C->Slots;
+  std::vector<std::uint64_t> &Slots = C->Slots;
   std::vector<GameCount> &Games = *C->Games;
   if (2 * (Games.size() + 1) > Slots.size()) {
     Slots.assign(Slots.empty() ? 1024 : 2 * Slots.size(), 0);
-    for (std::size_t Game = 0; Game < Games.size(); Game++) {
-      std::size_t At = HashName(Games[Game].Name) & (Slots.size() - 1);
-      while (Slots[At] != 0)
-        At = (At + 1) & (Slots.size() - 1);
-      Slots[At] = Game + 1;
-    }
+    for (std::size_t Game = 0; Game < Games.size(); Game++)
+      PlaceGame(&Slots, HashName(Games[Game].Name), Game);
   }
-  std::size_t At = HashName(Name) & (Slots.size() - 1);
-  for (; Slots[At] != 0; At = (At + 1) & (Slots.size() - 1))
-    if (Games[Slots[At] - 1].Name == Name)
-      return Slots[At] - 1;
+  std::uint64_t Hash = HashName(Name);
+  std::size_t Mask = Slots.size() - 1;
+  for (std::size_t At = static_cast<std::size_t>(Hash) & Mask; Slots[At] != 0;
+       At = (At + 1) & Mask) {
+    std::uint64_t Slot = Slots[At];
+    if (((Slot ^ Hash) & ~SlotIndex) == 0 && Games[(Slot & SlotIndex) - 1].Name == Name)
+      return static_cast<std::size_t>((Slot & SlotIndex) - 1);
+  }
   Games.push_back({std::string(Name), 0, 0});
   C->States.push_back({{0, 0, 0, 0}, 0});
-  Slots[At] = Games.size();
+  PlaceGame(&Slots, Hash, Games.size() - 1);
   return Games.size() - 1;
 }
 
