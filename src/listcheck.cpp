@@ -4,14 +4,15 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "cheatlist.h"
 #include "codeformat.h"
-#include "plainentry.h"
 #include "scan.h"
 
-// Plain lines are read where the reader read them, which its padding allows.
-static_assert(DosInputPad >= PlainLineReach, "the read-ahead block is padded for the parser");
+// Plain lines are read where the reader read them: a stretch that begins
+// within the bytes read ends within the block's padding.
+static_assert(DosInputPad >= LineStretch, "the read-ahead block is padded for a stretch");
 
 namespace {
 
