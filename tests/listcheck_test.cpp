@@ -111,6 +111,22 @@ TEST(CheckList, CountsEachGameInTheOrderOfItsFirstSection) {
                 "4: section 'Big' can never be selected: its name has capital letters"});
 }
 
+TEST(CheckList, BeginsFromTheEmptySectionWhateverCheatHeld) {
+  // What an earlier run left in the record changes nothing: an entry above
+  // every header belongs to no game, and a game's numbers start at 0.
+  std::strcpy(Cheat.Game, "moon");
+  Cheat.Flags = 3;
+  Checked Got = Check("A=1:2:3:3:x\n[moon:x]\nB=1:2:3:zz:x\n");
+  ASSERT_EQ(Got.Games.size(), 1u);
+  EXPECT_EQ(Got.Games[0].Entries, 1);
+  EXPECT_EQ(Got.Games[0].Lines, 1);
+  EXPECT_EQ(Lines(Got.Findings),
+            (std::vector<std::string>{
+                "1: entry before the first section: no game name can select it",
+                "3: flags 'zz' has no hex digit: the entry keeps the flags 0, since no entry of "
+                "the game before set one"}));
+}
+
 TEST(CheckList, ReadErrorIsReported) {
   for (CheckDepth Depth : {CheckSections, CheckEverything}) {
     DosInput Input;
