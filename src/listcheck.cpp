@@ -135,8 +135,9 @@ std::size_t FindGame(Checker *C, std::string_view Name) {
   for (std::size_t At = static_cast<std::size_t>(Hash) & Mask; Slots[At] != 0;
        At = (At + 1) & Mask) {
     std::uint64_t Slot = Slots[At];
-    if (((Slot ^ Hash) & ~SlotIndex) == 0 && Games[(Slot & SlotIndex) - 1].Name == Name)
-      return static_cast<std::size_t>((Slot & SlotIndex) - 1);
+    auto Game = static_cast<std::size_t>((Slot & SlotIndex) - 1);
+    if (((Slot ^ Hash) & ~SlotIndex) == 0 && Games[Game].Name == Name)
+      return Game;
   }
   Games.push_back({std::string(Name), 0, 0});
   C->States.push_back({{0, 0, 0, 0}, 0});
