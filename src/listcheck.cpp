@@ -410,6 +410,7 @@ struct QuickLine {
   std::size_t Size;    // raw bytes, line end included
   std::size_t TextEnd; // where its line end begins
   ChunkBits First;     // the bits of its first LineStretch bytes
+  bool ColonsFurther;  // a colon past them
 };
 
 bool ShapeQuickLine(ChunkWindow *Window, std::size_t At, QuickLine *Line) {
@@ -420,6 +421,7 @@ bool ShapeQuickLine(ChunkWindow *Window, std::size_t At, QuickLine *Line) {
   // which may end in the CR of a CR LF.
   std::uint64_t Seen = 0;
   std::uint64_t Held = 0;
+  std::uint64_t Colons = 0;
   while (Span.LineFeeds == 0) {
     Seen |= Held;
     Held = Span.Odd;
@@ -427,8 +429,13 @@ bool ShapeQuickLine(ChunkWindow *Window, std::size_t At, QuickLine *Line) {
     if (Offset >= MaxPiece - 1 || At + Offset >= Window->Length)
       return false;
     Span = BitsFrom(Window, At + Offset);
+    if (Span.LineFeeds == 0)
+      Colons |= Span.Colons;
   }
   std::uint64_t Feed = Span.LineFeeds & (0 - Span.LineFeeds);
+  if (Offset > 0)
+    Colons |= Span.Colons & (Feed - 1);
+  Line->ColonsFurther = Colons != 0;
   std::size_t End = Offset + static_cast<std::size_t>(std::countr_zero(Feed));
   // Shorter than a piece, whatever it holds: its text and the line feed fit.
   if (End >= MaxPiece - 1)
@@ -486,9 +493,11 @@ bool TakeQuickEntry(Checker *C, const char *Raw, const QuickLine &Line) {
   // needs the key, the four numbers and a description; a check, every field.
   std::uint64_t Marks = 0;
   if (Everything) {
-    if (!Short)
+    // A longer line is told here when its colons all lie in the first
+    // stretch, away from its end: then no field past it can be empty.
+    if (!Short && (Line.ColonsFurther || Colons >> (LineStretch - 1) != 0))
       return false;
-    Marks = Sign | Colons | std::uint64_t{1} << TextEnd;
+    Marks = Sign | Colons | (Short ? std::uint64_t{1} << TextEnd : 0);
   } else {
     std::size_t After = Colon[3] + 1;
     if (After >= LineStretch)

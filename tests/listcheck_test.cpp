@@ -68,6 +68,8 @@ TEST(CheckList, OneListPerFinding) {
       {"EmptyFieldSkipsTheEntry", Moon + "A=1F:5::0:Desc\n", {"2: empty field where the second value should be: separators in a row count as one, so the fields after it move left: second value takes '0', flags takes 'Desc'", "2: entry skipped: the line ends before its description"}},
       {"EmptyFieldAfterTheEquals", Moon + "A=:1F:5:0:0:Desc\n", {"2: empty field where the address should be: separators in a row count as one, so the fields after it move left: address takes '1F', value takes '5', second value takes '0', flags takes '0', description takes 'Desc'"}},
       {"EmptyExtraField", Moon + "A=1:2:3:4:Desc::Note\n", {"2: empty field where the extra text should be: separators in a row count as one, so the fields after it move left: extra text takes 'Note'"}},
+      {"EmptyFieldFarIntoALongLine", Moon + "A=1:2:3:4:" + std::string(70, 'd') + "::Note\n", {"2: empty field where the extra text should be: separators in a row count as one, so the fields after it move left: extra text takes 'Note'"}},
+      {"LongLineAsWritten", Moon + "A=1:2:3:4:" + std::string(70, 'd') + ":Note\n", {}},
       {"ColonsBeforeTheLineEndMoveNothing", Moon + "A=1:2:3:4::\nB=1:2:3:4:d::\r\n", {}},
       {"NoDigitKeepsThePreviousValue", Moon + "A=1:5:0:0:x\n[b:y]\nB=2:7:0:0:y\n[moon:z]\nC=3:zz:0:0:z\n", {"6: value 'zz' has no hex digit: the entry keeps the previous entry's value, 5"}},
       {"NoDigitInTheFirstEntry", Moon + "A=1: :0:q:x\n", {"2: value ' ' has no hex digit: the entry keeps the value 0, since no entry of the game before set one", "2: flags 'q' has no hex digit: the entry keeps the flags 0, since no entry of the game before set one"}},
