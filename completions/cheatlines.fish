@@ -6,7 +6,7 @@ function __cheatlines_games
     set -l tokens (commandline -opc)
     set -q tokens[2]; or return
     set -l list (string replace -r '^~/' "$HOME/" -- $tokens[2])
-    test -f "$list"; and cheatlines-games "$list" 2>/dev/null
+    test -f "$list"; and cheatlines-games -- "$list" 2>/dev/null
 end
 
 complete -c cheatlines -f

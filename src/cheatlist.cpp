@@ -112,16 +112,20 @@ bool ReadHex(const char *Text, std::size_t Length, std::uint32_t *Field) {
   return Found;
 }
 
+void ParseHeader(const char *Line) {
+  const char *Cursor = Line + 1;
+  CheatField Name;
+  if (NextField(&Cursor, ':', &Name)) {
+    std::memcpy(Cheat.Game, Name.Start, Name.Length);
+    Cheat.Game[Name.Length] = '\0';
+  } else {
+    Cheat.Game[0] = '\0';
+  }
+}
+
 bool ParseLine(const char *Line, const char *GameName) {
   if (Line[0] == '[') {
-    const char *Cursor = Line + 1;
-    CheatField Name;
-    if (NextField(&Cursor, ':', &Name)) {
-      std::memcpy(Cheat.Game, Name.Start, Name.Length);
-      Cheat.Game[Name.Length] = '\0';
-    } else {
-      Cheat.Game[0] = '\0';
-    }
+    ParseHeader(Line);
     return false;
   }
   if (std::strcmp(Cheat.Game, GameName) != 0)

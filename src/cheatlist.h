@@ -28,15 +28,28 @@ struct CheatRecord {
 // code-line writer. Starts with every field zero or empty.
 extern CheatRecord Cheat;
 
+// Whether C is one of the letters A to Z, which the game name never holds
+// once it is lowered.
+constexpr bool IsCapital(char C) {
+  return C >= 'A' && C <= 'Z';
+}
+
 // Reads Text[0, Length) as the %x conversion of formatted input does: white space, one
 // sign, an optional 0x prefix, then hexadecimal digits, modulo 2^32 and
 // negated after a '-'. Stores the result in *Field only when a digit was
 // found, and returns whether one was.
 bool ReadHex(const char *Text, std::size_t Length, std::uint32_t *Field);
 
+// Reads a section header, a piece that begins with '[' (NUL-terminated): the
+// text after the '[' and any colons there, up to the next colon, becomes
+// Cheat.Game. Without a colon after it the name takes the rest of the piece,
+// its line feed included; a header of '[' and colons alone empties Cheat.Game.
+// No other field of Cheat changes.
+void ParseHeader(const char *Line);
+
 // Classifies one piece of a line of the input cheat list (NUL-terminated,
 // with its line feed if it had one) for the requested game (lower case).
-// A section header makes its name the current section. Returns true when the
+// A section header makes its name the current section (ParseHeader). Returns true when the
 // piece was a complete entry of the current section and that section is
 // GameName; Cheat then holds the entry. Any other piece, an incomplete entry
 // included, leaves Cheat's entry fields unchanged and returns false.

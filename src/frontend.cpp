@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "cheatlist.h"
 #include "listfile.h"
 #include "proc.h"
 
@@ -44,7 +45,7 @@ void DisplayHelp(const char *ProgramName) {
 }
 
 static char LowerAsciiChar(char C) {
-  return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C;
+  return IsCapital(C) ? static_cast<char>(C - 'A' + 'a') : C;
 }
 
 void LowerAscii(char *Text) {

@@ -1,41 +1,40 @@
 #include "gamelist.h"
 
-#include <algorithm>
+#include <cstring>
 #include <unordered_set>
 
 #include "cheatlist.h"
 
-namespace {
-
-bool HasCapital(const std::string &Name) {
-  return std::ranges::any_of(Name, [](char C) { return C >= 'A' && C <= 'Z'; });
+SectionKind ClassifySection(const char *Name) {
+  // "[::" and a line end: the line end alone is no name either.
+  if (Name[0] == '\0' || std::strcmp(Name, "\n") == 0)
+    return SectionEmpty;
+  if (std::strchr(Name, '\n'))
+    return SectionNoColon;
+  for (const char *At = Name; *At != '\0'; At++)
+    if (IsCapital(*At))
+      return SectionCapitals;
+  return SectionSelectable;
 }
 
-} // namespace
-
 ListResult ListGames(DosInput *Input, GameList *List) {
-  std::unordered_set<std::string> Seen(List->Names.begin(), List->Names.end());
+  std::unordered_set<std::string> Seen;
   // Every raw line feed is a decoded one and ends a piece, so the pieces
   // that end in one count the lines before the current piece.
   std::int64_t Line = 1;
-  Cheat.Game[0] = '\0';
   for (std::size_t Length; (Length = ReadDosPiece(Input)) > 0;) {
     const char *Piece = Input->Piece;
     if (Piece[0] == '[') {
-      // The converter's own header rule, so that the two cannot disagree; a
-      // header never takes an entry, whatever the game name.
-      ParseLine(Piece, "");
-      std::string Name(Cheat.Game);
-      if (!Name.empty() && Name.find('\n') == std::string::npos) {
-        if (HasCapital(Name))
-          List->Capitals.push_back({Name, Line});
-        else if (Seen.insert(Name).second)
-          List->Names.push_back(Name);
-      }
+      // The converter's own header rule, so that the two cannot disagree.
+      ParseHeader(Piece);
+      SectionKind Kind = ClassifySection(Cheat.Game);
+      if (Kind == SectionCapitals)
+        List->Capitals.push_back({Cheat.Game, Line});
+      else if (Kind == SectionSelectable && Seen.insert(Cheat.Game).second)
+        List->Names.emplace_back(Cheat.Game);
     }
     if (Piece[Length - 1] == '\n')
       Line++;
   }
-  Cheat.Game[0] = '\0';
   return Input->Failed ? ListReadFailed : ListDone;
 }

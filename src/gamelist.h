@@ -7,6 +7,18 @@
 
 #include "dosread.h"
 
+// What a section's name, as ParseHeader stores it, lets a game name do.
+enum SectionKind : int {
+  SectionSelectable = 0, // the name itself is the game name that selects it
+  SectionEmpty = 1,      // an empty name: a header of '[' and colons only
+  SectionNoColon = 2,    // a line feed in it: no colon after the name
+  SectionCapitals = 3,   // a letter A to Z: a game name is lowered first
+};
+
+// Classifies Name, a section's name; one that is empty or holds a line feed
+// is told so before its letters are looked at.
+SectionKind ClassifySection(const char *Name);
+
 // A section that no game name can select because its name has a letter A to
 // Z (a game name is lowered before it is matched): its name and the line its
 // header starts on, counted from 1.
@@ -30,13 +42,13 @@ enum ListResult : int {
   ListReadFailed = 1, // a read failed; the list is incomplete
 };
 
-// Reads every piece of Input and adds to *List the sections' names as the
-// converter reads the headers (ParseLine, then Cheat.Game). Leaves out the
-// names that no game name can select: an empty name, a name that holds a line
-// feed (a header without a colon after its name), and a name with a capital
-// letter, which also goes to List->Capitals. Cheat.Game starts and ends
-// empty; no other field of Cheat changes. Returns ListDone, or
-// ListReadFailed when a read failed; List then holds what came before.
+// Reads every piece of Input and fills *List, which starts empty, with the
+// sections' names as the converter reads the headers (ParseHeader): those of
+// SectionSelectable, and those of SectionCapitals in List->Capitals. Only the
+// headers count, so the list is read from the empty section on whatever
+// Cheat.Game held; Cheat.Game is left with the last header's name, and no
+// other field of Cheat changes. Returns ListDone, or ListReadFailed when a
+// read failed; List then holds what came before.
 ListResult ListGames(DosInput *Input, GameList *List);
 
 #endif

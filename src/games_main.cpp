@@ -1,8 +1,21 @@
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "frontend.h"
 #include "gamelist.h"
+#include "listcheck.h"
 #include "proc.h"
+
+// The status of a check that found something.
+constexpr int StatusFindings = 1;
+
+// What the run answers: the names, their figures, or the findings.
+enum GamesMode : int {
+  ListNames = 0,
+  CountGames = 1,
+  CheckGames = 2,
+};
 
 // Large buffers: kept off the stack.
 static DosInput Input;
@@ -12,46 +25,159 @@ static void PrintError(const std::string &Text) {
   WriteStderrText(Text.data(), Text.size());
 }
 
+static int Syntax(const char *ProgramName) {
+  PrintError(std::string("Syntax : ") + ProgramName + " [--count | --check] <CheatFileIn>\n\n");
+  return StatusSyntax;
+}
+
 static int Unreadable(const char *CheatFileIn) {
   PrintError(std::string("\nUnable to read '") + CheatFileIn + "' !\n\n");
   return StatusUnreadable;
 }
 
-int main(int argc, char **argv) {
-  const char *ProgramName = argc > 0 && argv[0] && *argv[0] ? argv[0] : "cheatlines-games";
-  SetUpProcess();
-  // Exactly one list: a second name would be a list the user expects to see.
-  if (argc != 2 || !*argv[1]) {
-    PrintError(std::string("Syntax : ") + ProgramName + " <CheatFileIn>\n\n");
-    return StatusSyntax;
-  }
-  const char *CheatFileIn = argv[1];
-  if (OpenDosInput(&Input, CheatFileIn) != 0)
-    return Unreadable(CheatFileIn);
+// "LIST:LINE: message", shown escaped, as compilers write their findings.
+static std::string Located(const char *CheatFileIn, std::int64_t Line, const std::string &Text) {
+  return EscapeText(CheatFileIn, std::strlen(CheatFileIn)) + ":" + std::to_string(Line) + ": " +
+         Text + "\n";
+}
+
+// Standard output as the run writes it: in blocks, its first failure kept.
+struct Console {
+  std::string Text;
+  bool Failed = false;
+};
+
+static void FlushConsole(Console *Out) {
+  if (!Out->Failed && !Out->Text.empty() && WriteStdoutText(Out->Text.data(), Out->Text.size()))
+    Out->Failed = true;
+  Out->Text.clear();
+}
+
+static void PrintConsoleText(Console *Out, const std::string &Text) {
+  Out->Text += Text;
+  if (Out->Text.size() >= 1 << 16)
+    FlushConsole(Out);
+}
+
+// What the sinks of CheckList write to.
+struct Findings {
+  const char *CheatFileIn;
+  Console *Out;
+  std::string Warnings; // standard error's capital warnings
+  std::int64_t Count;
+};
+
+static void PrintFinding(void *Context, const ListFinding &Finding) {
+  auto *Found = static_cast<Findings *>(Context);
+  PrintConsoleText(Found->Out, Located(Found->CheatFileIn, Finding.Line, Finding.Message));
+  Found->Count++;
+}
+
+static void KeepWarning(void *Context, const ListFinding &Finding) {
+  auto *Found = static_cast<Findings *>(Context);
+  if (Finding.Kind == FindCapitalSection)
+    Found->Warnings +=
+        "cheatlines-games: " + Located(Found->CheatFileIn, Finding.Line, Finding.Message);
+}
+
+static int PrintHelp(const char *ProgramName) {
+  std::string Help = std::string("Usage: ") + ProgramName + " [--count | --check] CheatFileIn\n" +
+                     "Lists the game names that cheatlines can select in the cheat list "
+                     "CheatFileIn, one per line.\n\n"
+                     "  --count    each game's entries that cheatlines converts, the code lines "
+                     "it writes\n"
+                     "             and its name, separated by tabs\n"
+                     "  --check    what cheatlines reads otherwise than it looks, as "
+                     "LIST:LINE: message;\n"
+                     "             status 1 when there is any finding\n"
+                     "  --help     show this help\n"
+                     "  --version  show the version\n"
+                     "  --         end the options\n";
+  return WriteStdoutText(Help.data(), Help.size()) == 0 ? StatusDone : StatusUnwritable;
+}
+
+static int PrintVersion() {
+  std::string Version = "cheatlines-games (cheatlines) " CHEATLINES_VERSION "\n";
+  return WriteStdoutText(Version.data(), Version.size()) == 0 ? StatusDone : StatusUnwritable;
+}
+
+// The names alone, as the lister reads them; the capital warnings to
+// standard error.
+static int ListNamesOf(const char *CheatFileIn, Console *Out) {
   GameList List;
   ListResult Result = ListGames(&Input, &List);
   CloseDosInput(&Input);
   if (Result != ListDone)
     return Unreadable(CheatFileIn);
-
-  // Scripts read the names from standard output, so it carries nothing else.
-  std::string Names;
   for (const std::string &Name : List.Names)
-    Names.append(Name).append("\n");
+    PrintConsoleText(Out, Name + "\n");
+  FlushConsole(Out);
   std::string Warnings;
   for (const CapitalSection &Section : List.Capitals)
-    Warnings.append("cheatlines-games: ")
-        .append(CheatFileIn)
-        .append(":")
-        .append(std::to_string(Section.Line))
-        .append(": section '")
-        .append(Section.Name)
-        .append("' can never be selected: its name has capital letters\n");
-  bool Written = Names.empty() || WriteStdoutText(Names.data(), Names.size()) == 0;
+    Warnings += "cheatlines-games: " +
+                Located(CheatFileIn, Section.Line, CapitalSectionMessage(Section.Name));
   PrintError(Warnings);
-  if (!Written) {
+  return StatusDone;
+}
+
+static int CountOrCheck(const char *CheatFileIn, GamesMode Mode, Console *Out) {
+  Findings Found{CheatFileIn, Out, "", 0};
+  std::vector<GameCount> Games;
+  ListResult Result = Mode == CheckGames
+                          ? CheckList(&Input, CheckEverything, PrintFinding, &Found, &Games)
+                          : CheckList(&Input, CheckSections, KeepWarning, &Found, &Games);
+  CloseDosInput(&Input);
+  if (Result != ListDone) {
+    // Findings already out stay out; the status tells that the check is not whole.
+    FlushConsole(Out);
+    return Unreadable(CheatFileIn);
+  }
+  if (Mode == CountGames)
+    for (const GameCount &Game : Games)
+      PrintConsoleText(Out, std::to_string(Game.Entries) + "\t" + std::to_string(Game.Lines) +
+                                "\t" + Game.Name + "\n");
+  FlushConsole(Out);
+  PrintError(Found.Warnings);
+  return Found.Count > 0 ? StatusFindings : StatusDone;
+}
+
+int main(int argc, char **argv) {
+  const char *ProgramName = argc > 0 && argv[0] && *argv[0] ? argv[0] : "cheatlines-games";
+  SetUpProcess();
+  GamesMode Mode = ListNames;
+  std::vector<const char *> Lists;
+  bool Options = true;
+  for (int Index = 1; Index < argc; Index++) {
+    const char *Argument = argv[Index];
+    if (!Options || Argument[0] != '-' || Argument[1] == '\0') {
+      Lists.push_back(Argument);
+    } else if (std::strcmp(Argument, "--") == 0) {
+      Options = false;
+    } else if (std::strcmp(Argument, "--help") == 0) {
+      return PrintHelp(ProgramName);
+    } else if (std::strcmp(Argument, "--version") == 0) {
+      return PrintVersion();
+    } else if (Mode == ListNames && std::strcmp(Argument, "--count") == 0) {
+      Mode = CountGames;
+    } else if (Mode == ListNames && std::strcmp(Argument, "--check") == 0) {
+      Mode = CheckGames;
+    } else {
+      return Syntax(ProgramName);
+    }
+  }
+  // Exactly one list: a second name would be a list the user expects to see.
+  if (Lists.size() != 1 || !*Lists[0])
+    return Syntax(ProgramName);
+  const char *CheatFileIn = Lists[0];
+  if (OpenDosInput(&Input, CheatFileIn) != 0)
+    return Unreadable(CheatFileIn);
+  // Scripts read standard output, so it carries nothing but the answer.
+  Console Out;
+  int Status =
+      Mode == ListNames ? ListNamesOf(CheatFileIn, &Out) : CountOrCheck(CheatFileIn, Mode, &Out);
+  if (Out.Failed) {
     PrintError("\nUnable to write to standard output !\n\n");
     return StatusUnwritable;
   }
-  return StatusDone;
+  return Status;
 }

@@ -28,6 +28,9 @@
 //   The bits of Text[0, LineStretch), all of which must be readable. Past
 //   the first line stop ('\n', CR, NUL, Ctrl-Z) it may leave bits clear, and
 //   past the first '=' those of Equals.
+// ChunkBits ScanChunkBits(const char *Text)
+//   The bits of every byte of Text[0, LineStretch), all of which must be
+//   readable.
 // void ReadHexPair(const char *A, std::size_t LengthA, const char *B,
 //                  std::size_t LengthB, std::uint32_t *ValueA, std::uint32_t *ValueB)
 //   The values of two fields of 1 to 8 hexadecimal digits each, at A and B;

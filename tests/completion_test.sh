@@ -27,8 +27,9 @@ cd "$work" || exit 1
 # Names with spaces, a repeated section, CR LF, leading colons, capitals.
 printf '[moonbase:x]\r\n[desert rally:y]\r\n[Big:z]\r\n[::desk:w]\r\n[moonbase:again]\r\n' >'my list.txt'
 cp 'my list.txt' in.txt
+cp 'my list.txt' ./-in.txt
 mkdir sub
-touch sub/inner.txt
+touch sub/inner.txt ./-dash.txt
 
 case $shell in
 bash)
@@ -67,6 +68,13 @@ bash)
       complete_line cheatlines in.txt sub/i
       complete_line cheatlines-games my
       complete_line cheatlines-games in.txt ''
+      complete_line cheatlines-games --c
+      complete_line cheatlines-games --count -
+      complete_line cheatlines-games --check my
+      complete_line cheatlines-games -- -d
+      complete_line cheatlines-games in.txt --
+      complete_line cheatlines-games --help ''
+      complete_line cheatlines -in.txt out.txt desk
 SCRIPT
     )
     expected='moonbase|desert\ rally|desk|
@@ -79,7 +87,14 @@ desk|
 sub|-o filenames 
 sub/inner.txt|-o filenames 
 my list.txt|-o filenames 
-|'
+|
+--count|--check|
+--|--help|--version|
+my list.txt|-o filenames 
+-dash.txt|-o filenames 
+|
+|
+desk|'
     expect "bash completion ($with)" "$expected" "$got"
   done
   ;;
@@ -91,12 +106,16 @@ fish)
     for line in 'cheatlines in.txt out.txt de' \"cheatlines 'my list.txt' out.txt m\" \
         'cheatlines my\\ list.txt out.txt desert' 'cheatlines missing.txt out.txt ' \
         'cheatlines in.txt out.txt moonbase ' 'cheatlines su' 'cheatlines-games my' \
-        'cheatlines-games in.txt '
+        'cheatlines-games in.txt ' 'cheatlines-games --c' 'cheatlines-games --check my' \
+        'cheatlines-games -- -d' 'cheatlines-games -- --' 'cheatlines-games --help ' \
+        'cheatlines -in.txt out.txt desk'
       complete -C \$line | string join '|'
       echo .
     end")
   expected=$(printf '%s\n' 'desert rally	game|desk	game' . 'moonbase	game' . 'desert rally	game' \
-    . . . 'sub/' . 'my list.txt' . .)
+    . . . 'sub/' . 'my list.txt' . . \
+    "--check	what cheatlines reads otherwise than it looks|--count	each game's entries and code lines" . \
+    'my list.txt' . '-dash.txt' . . . 'desk	game' .)
   expect "fish completion" "$expected" "$got"
   ;;
 zsh)
@@ -110,7 +129,8 @@ zsh)
     zpty -w z "PS1='> '; fpath=($completions \$fpath); autoload -Uz compinit; compinit -u -D"
     zpty -w z 'show() { zle -I; print -r -- "LINE:$BUFFER"; BUFFER=; }; zle -N show; bindkey "^G" show'
     for line in 'cheatlines in.txt out.txt desert' 'cheatlines my' \
-        'cheatlines my\ list.txt out.txt m' 'cheatlines-games my'; do
+        'cheatlines my\ list.txt out.txt m' 'cheatlines-games my' 'cheatlines-games --cou' \
+        'cheatlines-games --check my'; do
       zpty -n -w z "$line"$'\t'
       sleep 0.5
       zpty -n -w z $'\a'
@@ -128,7 +148,9 @@ SCRIPT
   expected='cheatlines in.txt out.txt desert\ rally 
 cheatlines my\ list.txt 
 cheatlines my\ list.txt out.txt moonbase 
-cheatlines-games my\ list.txt '
+cheatlines-games my\ list.txt 
+cheatlines-games --count 
+cheatlines-games --check my\ list.txt '
   expect "zsh completion" "$expected" "$got"
   ;;
 *)

@@ -40,7 +40,21 @@ std::vector<std::string> Typed(std::vector<std::string> Args) {
 }
 
 std::string Syntax(const std::string &Program) {
-  return "Syntax : " + Program + " <CheatFileIn>\n\n";
+  return "Syntax : " + Program + " [--count | --check] <CheatFileIn>\n\n";
+}
+
+std::string Help(const std::string &Program) {
+  return "Usage: " + Program +
+         " [--count | --check] CheatFileIn\n"
+         "Lists the game names that cheatlines can select in the cheat list CheatFileIn, one per "
+         "line.\n\n"
+         "  --count    each game's entries that cheatlines converts, the code lines it writes\n"
+         "             and its name, separated by tabs\n"
+         "  --check    what cheatlines reads otherwise than it looks, as LIST:LINE: message;\n"
+         "             status 1 when there is any finding\n"
+         "  --help     show this help\n"
+         "  --version  show the version\n"
+         "  --         end the options\n";
 }
 
 std::string Never(const std::string &List, int Line, const std::string &Section) {
@@ -68,6 +82,36 @@ std::vector<GamesRow> CommonRows() {
       // A second list would be taken for one that is listed too.
       {"SecondArgumentRefused", Typed({"in.txt", "out.txt"}), "[a:x]\n", "", Syntax(Binary), 99},
       {"MissingList", Std, {}, "", "\nUnable to read 'in.txt' !\n\n", 2},
+      // A name's control bytes reach the terminal only escaped; standard
+      // output keeps the exact bytes, for scripts.
+      {"ControlBytesEscapedInWarnings", Std, "[\x1B[31mRed:x]\n[a\x1B:y]\n", "a\x1B\n",
+       Never("in.txt", 1, "\\x1b[31mRed"), 0},
+      {"CountFigures", Typed({"--count", "in.txt"}), ManyIn + "[desert rally:z]\r\nC=3:3:0:3:c\r\nD=4:4:0:zz:d\r\n",
+       "1\t1\tmoonbase\n3\t9\tdesert rally\n0\t0\tcaf\xC3\xA9\n",
+       Never("in.txt", 4, "Rally") + Never("in.txt", 8, "Rally"), 0},
+      {"CountNameWithATab", Typed({"--count", "in.txt"}), "[a\tb:x]\nK=1:2:3:1:x\n", "1\t2\ta\tb\n", "", 0},
+      {"CountEmptyList", Typed({"--count", "in.txt"}), "", "", "", 0},
+      {"CheckFindings", Typed({"--check", "in.txt"}), "A=1:2:3:0:x\n[moon:x]\nB=1:zz:0:0:y\r\nC=1\n[Big:y]\n",
+       "in.txt:1: entry before the first section: no game name can select it\n"
+       "in.txt:3: value 'zz' has no hex digit: the entry keeps the value 0, since no entry of the game before set one\n"
+       "in.txt:4: entry skipped: the line ends before its value (it has 1 of the 4 number fields)\n"
+       "in.txt:5: section 'Big' can never be selected: its name has capital letters\n",
+       "", 1},
+      {"CheckEscapes", Typed({"--check", "in.txt"}), "[moon:x]\nB=1:\x1B[2J:0:0:y\n",
+       "in.txt:2: value '\\x1b[2J' has no hex digit: the entry keeps the value 0, since no entry of the game before set one\n",
+       "", 1},
+      {"CheckClean", Typed({"--check", "in.txt"}), "[moon:x]\r\nA=1:2:3:0:x\r\n", "", "", 0},
+      {"CheckMissingList", Typed({"--check", "in.txt"}), {}, "", "\nUnable to read 'in.txt' !\n\n", 2},
+      {"CountMissingList", Typed({"--count", "in.txt"}), {}, "", "\nUnable to read 'in.txt' !\n\n", 2},
+      {"DoubleDashEndsTheOptions", Typed({"--count", "--", "in.txt"}), "[a:x]\n", "0\t0\ta\n", "", 0},
+      {"DashAloneIsAList", Typed({"-"}), {}, "", "\nUnable to read '-' !\n\n", 2},
+      {"OptionAfterTheList", Typed({"in.txt", "--check"}), "[a:x]\nB\n", "in.txt:2: entry skipped: it has no '=' after its key\n", "", 1},
+      {"UnknownOption", Typed({"--list", "in.txt"}), "[a:x]\n", "", Syntax(Binary), 99},
+      {"ShortOptionUnknown", Typed({"-c", "in.txt"}), "[a:x]\n", "", Syntax(Binary), 99},
+      {"CountAndCheckTogether", Typed({"--count", "--check", "in.txt"}), "[a:x]\n", "", Syntax(Binary), 99},
+      {"OptionWithoutList", Typed({"--check"}), {}, "", Syntax(Binary), 99},
+      {"Help", Typed({"--help", "--bogus"}), {}, Help(Binary), "", 0},
+      {"Version", Typed({"--version"}), {}, "cheatlines-games (cheatlines) " CHEATLINES_VERSION "\n", "", 0},
       {"ListIsAFolder", Std, {}, "", "\nUnable to read 'in.txt' !\n\n", 2, true},
   };
 }
@@ -145,6 +189,21 @@ TEST(GamesOutput, FullDeviceFails) {
   EXPECT_EQ(ReadFile(Folder / "status.txt").value_or(""), "3\n");
   ExpectBytes("standard error",
               Never("in.txt", 2, "B") + "\nUnable to write to standard output !\n\n",
+              ReadFile(Folder / "err.txt").value_or(""));
+  std::error_code Error;
+  std::filesystem::remove_all(Folder, Error);
+}
+
+// The same for the findings of a check, which go out as they are found.
+TEST(GamesOutput, FullDeviceFailsACheck) {
+  const std::filesystem::path Folder = MakeTempFolder("cheatlines-games-full-");
+  ASSERT_FALSE(Folder.empty());
+  ASSERT_TRUE(WriteFile(Folder / "in.txt", "A=1:2:3:4:x\n[a:x]\n"));
+  std::string Command = "cd '" + Folder.string() + "' && " + ToolEmulator() + " '" + Binary +
+                        "' --check in.txt >/dev/full 2>err.txt; echo $? >status.txt";
+  ASSERT_EQ(std::system(Command.c_str()), 0);
+  EXPECT_EQ(ReadFile(Folder / "status.txt").value_or(""), "3\n");
+  ExpectBytes("standard error", "\nUnable to write to standard output !\n\n",
               ReadFile(Folder / "err.txt").value_or(""));
   std::error_code Error;
   std::filesystem::remove_all(Folder, Error);

@@ -2,6 +2,7 @@
 #include "dosfile.h"
 #include "kernels.h"
 #include "plainentry.h"
+#include "scan.h"
 #include "scan/portable.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,18 @@ std::vector<const ScanKernel *> TestedKernels() {
     Kernels.push_back(&PortableKernel);
   return Kernels;
 }
+
+// ScanChunkBits, which only the list checker calls, through the build's base
+// kernel: the portable one and the one the build picked.
+struct ChunkKernel {
+  const char *Name;
+  ChunkBits (*ScanChunkBits)(const char *);
+};
+
+const ChunkKernel ChunkKernels[] = {
+    {"portable", PortableScan::ScanChunkBits},
+    {"picked by the build", Scan::ScanChunkBits},
+};
 
 // The bytes at the edges of every test that a kernel makes.
 const char Edges[] = {'\x00', '\x0A', '\x0D', '\x1A', '\x1B', '[',    'Z', '\x80',
@@ -178,6 +191,35 @@ TEST(ScanKernel, MarksAStretchUpToItsFirstLineStop) {
       ASSERT_EQ(Got.Equals & Used & (0 - (Got.Equals & Used)), FirstEquals) << Describe(Text);
       ASSERT_EQ(Got.Colons & Used, Want.Colons & Used) << Describe(Text);
       ASSERT_EQ(Got.Numbers & Used, Want.Numbers & Used) << Describe(Text);
+    }
+  }
+}
+
+TEST(ScanKernel, MarksEveryByteOfAStretch) {
+  for (const ChunkKernel &K : ChunkKernels) {
+    SCOPED_TRACE(K.Name);
+    std::mt19937 Random(65);
+    for (int Round = 0; Round < 20000; Round++) {
+      std::vector<char> Text(LineStretch);
+      int Density = 2 + Round % 30;
+      for (char &C : Text)
+        C = static_cast<int>(Random() % 64) < Density ? Edges[Random() % sizeof Edges]
+                                                      : "x0:=9aF\n"[Random() % 8];
+      ChunkBits Want{0, 0, 0, 0, 0};
+      for (std::size_t I = 0; I < LineStretch; I++) {
+        unsigned char C = static_cast<unsigned char>(Text[I]);
+        Want.LineFeeds |= static_cast<std::uint64_t>(C == '\n') << I;
+        Want.Equals |= static_cast<std::uint64_t>(C == '=') << I;
+        Want.Colons |= static_cast<std::uint64_t>(C == ':') << I;
+        Want.Odd |= static_cast<std::uint64_t>(C < 0x20 && C != '\n') << I;
+        Want.Hex |= static_cast<std::uint64_t>(IsHexDigit(Text[I])) << I;
+      }
+      ChunkBits Got = K.ScanChunkBits(Text.data());
+      ASSERT_EQ(Got.LineFeeds, Want.LineFeeds) << Describe(Text);
+      ASSERT_EQ(Got.Equals, Want.Equals) << Describe(Text);
+      ASSERT_EQ(Got.Colons, Want.Colons) << Describe(Text);
+      ASSERT_EQ(Got.Odd, Want.Odd) << Describe(Text);
+      ASSERT_EQ(Got.Hex, Want.Hex) << Describe(Text);
     }
   }
 }

@@ -39,6 +39,16 @@ struct LineBits {
   std::uint32_t Numbers; // hexadecimal digits and ':' in the first HexReach bytes
 };
 
+// Where the bytes of a whole stretch are, bit I for byte I: unlike LineBits,
+// every byte of the stretch is told, past line ends too.
+struct ChunkBits {
+  std::uint64_t LineFeeds; // '\n'
+  std::uint64_t Equals;    // '='
+  std::uint64_t Colons;    // ':'
+  std::uint64_t Odd;       // below 0x20 but not a line feed: CR, NUL, Ctrl-Z, tab, ...
+  std::uint64_t Hex;       // hexadecimal digits of either case
+};
+
 // The most that CopyShortText reads and stores past the text it copies.
 constexpr std::size_t ShortTextReach = 48;
 

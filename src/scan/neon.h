@@ -121,6 +121,25 @@ CHEATLINES_INLINE LineBits ScanLineBits(const char *Text) {
   return Found;
 }
 
+CHEATLINES_INLINE ChunkBits ScanChunkBits(const char *Text) {
+  uint8x16_t Bytes[4] = {Load(Text), Load(Text + 16), Load(Text + 32), Load(Text + 48)};
+  uint8x16_t LineFeeds[4], Equals[4], Colons[4], Odd[4], Hex[4];
+  for (std::size_t Part = 0; Part < 4; Part++) {
+    uint8x16_t Digit = vcleq_u8(vsubq_u8(Bytes[Part], Spread('0')), vdupq_n_u8(9));
+    uint8x16_t Letter =
+        vcleq_u8(vsubq_u8(vorrq_u8(Bytes[Part], vdupq_n_u8(0x20)), Spread('a')), vdupq_n_u8(5));
+    Hex[Part] = vorrq_u8(Digit, Letter);
+    LineFeeds[Part] = vceqq_u8(Bytes[Part], Spread('\n'));
+    Equals[Part] = vceqq_u8(Bytes[Part], Spread('='));
+    Colons[Part] = vceqq_u8(Bytes[Part], Spread(':'));
+    Odd[Part] = vbicq_u8(vcltq_u8(Bytes[Part], vdupq_n_u8(0x20)), LineFeeds[Part]);
+  }
+  return {Bits(LineFeeds[0], LineFeeds[1], LineFeeds[2], LineFeeds[3]),
+          Bits(Equals[0], Equals[1], Equals[2], Equals[3]),
+          Bits(Colons[0], Colons[1], Colons[2], Colons[3]), Bits(Odd[0], Odd[1], Odd[2], Odd[3]),
+          Bits(Hex[0], Hex[1], Hex[2], Hex[3])};
+}
+
 CHEATLINES_INLINE void ReadHexPair(const char *A, std::size_t LengthA, const char *B,
                                    std::size_t LengthB, std::uint32_t *ValueA,
                                    std::uint32_t *ValueB) {

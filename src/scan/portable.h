@@ -193,6 +193,22 @@ CHEATLINES_INLINE LineBits ScanLineBits(const char *Text) {
   return Bits;
 }
 
+CHEATLINES_INLINE ChunkBits ScanChunkBits(const char *Text) {
+  ChunkBits Bits{0, 0, 0, 0, 0};
+  for (std::size_t Part = 0; Part < LineStretch / 8; Part++) {
+    Word Bytes = Load(Text + 8 * Part);
+    Bits.Hex |= MarkBits(InRange(Bytes, '0', '9') | InRange(Bytes | Spread(0x20), 'a', 'f'))
+                << (8 * Part);
+    Word LineFeeds = ZeroBytes(Bytes ^ Spread('\n'));
+    Word Control = ~(((Bytes & Spread(0x60)) + Spread(0x60)) | Bytes) & Highs;
+    Bits.LineFeeds |= MarkBits(LineFeeds) << (8 * Part);
+    Bits.Equals |= MarkBits(ZeroBytes(Bytes ^ Spread('='))) << (8 * Part);
+    Bits.Colons |= MarkBits(ZeroBytes(Bytes ^ Spread(':'))) << (8 * Part);
+    Bits.Odd |= MarkBits(Control & ~LineFeeds) << (8 * Part);
+  }
+  return Bits;
+}
+
 // The value of Length (1 to 8) hexadecimal digits at Text, read in one go;
 // reads 8 bytes whatever Length is.
 CHEATLINES_INLINE std::uint32_t ReadHexWord(const char *Text, std::size_t Length) {

@@ -103,6 +103,26 @@ CHEATLINES_INLINE LineBits ScanLineBits(const char *Text) {
   return Bits;
 }
 
+CHEATLINES_INLINE ChunkBits ScanChunkBits(const char *Text) {
+  ChunkBits Bits{0, 0, 0, 0, 0};
+  auto Wide = [](__m128i Found) { return static_cast<std::uint64_t>(Mask(Found)); };
+  for (std::size_t Part = 0; Part < 4; Part++) {
+    __m128i Bytes = Load(Text + 16 * Part);
+    __m128i LineFeeds = _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('\n'));
+    __m128i Control = _mm_cmpeq_epi8(_mm_min_epu8(Bytes, _mm_set1_epi8(0x1F)), Bytes);
+    __m128i Digit = _mm_sub_epi8(Bytes, _mm_set1_epi8('0'));
+    __m128i Letter = _mm_sub_epi8(_mm_or_si128(Bytes, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+    __m128i Hex = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(Digit, _mm_set1_epi8(9)), Digit),
+                               _mm_cmpeq_epi8(_mm_min_epu8(Letter, _mm_set1_epi8(5)), Letter));
+    Bits.Hex |= Wide(Hex) << (16 * Part);
+    Bits.LineFeeds |= Wide(LineFeeds) << (16 * Part);
+    Bits.Equals |= Wide(_mm_cmpeq_epi8(Bytes, _mm_set1_epi8('='))) << (16 * Part);
+    Bits.Colons |= Wide(_mm_cmpeq_epi8(Bytes, _mm_set1_epi8(':'))) << (16 * Part);
+    Bits.Odd |= Wide(_mm_andnot_si128(LineFeeds, Control)) << (16 * Part);
+  }
+  return Bits;
+}
+
 CHEATLINES_INLINE void ReadHexPair(const char *A, std::size_t LengthA, const char *B,
                                    std::size_t LengthB, std::uint32_t *ValueA,
                                    std::uint32_t *ValueB) {

@@ -1,0 +1,182 @@
+// cheatlines-games --count and --check on arbitrary bytes, the input being
+// the list. Both depths must give the same figures; each game's figures must
+// be what ConvertCheats writes for its name and the entries that ParseLine
+// takes; a skip must be told exactly for the pieces of a selectable section
+// that ParseEntry rejects, an entry before the first section for each entry
+// piece there, and a number finding must name the value that the record
+// holds after the entry. Findings come in the order of their pieces, with
+// their lines counted as the raw line feeds before them, and no message
+// holds a control byte. Lines that the reader skips, put in front, change no
+// figure.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cheatlist.h"
+#include "convert.h"
+#include "dosread.h"
+#include "doswrite.h"
+#include "fuzz_support.h"
+#include "gamelist.h"
+#include "listcheck.h"
+
+namespace {
+
+// The games whose conversion is checked against the figures, at most.
+constexpr std::size_t MaxGamesConverted = 8;
+
+constexpr std::uint64_t ShiftOneIn = 64;
+
+// Large buffers: kept off the stack.
+DosInput Input;
+DosOutput Output;
+
+struct Checked {
+  std::vector<GameCount> Games;
+  std::vector<ListFinding> Findings;
+};
+
+void KeepFinding(void *Context, const ListFinding &Finding) {
+  static_cast<std::vector<ListFinding> *>(Context)->push_back(Finding);
+}
+
+Checked Check(const std::string &File, CheckDepth Depth) {
+  std::FILE *In = OpenMemoryStream(File.data(), File.size());
+  AttachDosInputStream(&Input, In, File.size());
+  Checked Result;
+  Require(CheckList(&Input, Depth, KeepFinding, &Result.Findings, &Result.Games) == ListDone,
+          "CheckList failed on a memory stream");
+  std::fclose(In);
+  return Result;
+}
+
+std::int64_t ConvertedLines(const std::string &File, const std::string &Game) {
+  std::FILE *In = OpenMemoryStream(File.data(), File.size());
+  AttachDosInputStream(&Input, In, File.size());
+  MemorySink Sink;
+  OpenMemorySink(&Sink);
+  AttachDosOutput(&Output, Sink.File);
+  Cheat = CheatRecord{};
+  std::int64_t Count = 0;
+  Require(ConvertCheats(&Input, &Output, Game.c_str(), &Count) == ConvertDone,
+          "ConvertCheats failed on memory streams");
+  Require(FlushDosOutput(&Output) == 0, "FlushDosOutput failed");
+  std::fclose(In);
+  CloseMemorySink(&Sink);
+  return Count;
+}
+
+bool SameFigures(const std::vector<GameCount> &A, const std::vector<GameCount> &B) {
+  if (A.size() != B.size())
+    return false;
+  for (std::size_t Game = 0; Game < A.size(); Game++)
+    if (A[Game].Name != B[Game].Name || A[Game].Entries != B[Game].Entries ||
+        A[Game].Lines != B[Game].Lines)
+      return false;
+  return true;
+}
+
+// The record's numbers of one game's run.
+struct Numbers {
+  std::uint32_t Field[4];
+};
+
+void CheckPieces(const std::string &File, const Checked &Full) {
+  std::size_t Stop = 0;
+  std::vector<ModelPiece> Pieces = CutModelPieces(File.data(), File.size(), &Stop);
+  std::map<std::string, Numbers> Records;
+  std::map<std::string, std::int64_t> Entries;
+  std::size_t Next = 0; // the first finding not yet matched to its piece
+  bool Started = false; // a header came
+  SectionKind Section = SectionEmpty;
+  std::string Game;
+  std::int64_t Line = 1;
+  for (std::size_t Index = 0; Index < Pieces.size(); Index++) {
+    const std::string &Text = Pieces[Index].Text;
+    const auto Piece = static_cast<std::int64_t>(Index);
+    std::vector<const ListFinding *> Mine;
+    for (; Next < Full.Findings.size() && Full.Findings[Next].Piece == Piece; Next++) {
+      Require(Full.Findings[Next].Line == Line, "a finding is on another line than its piece");
+      Mine.push_back(&Full.Findings[Next]);
+    }
+    Require(Next == Full.Findings.size() || Full.Findings[Next].Piece > Piece,
+            "the findings are out of the order of their pieces");
+    auto Has = [&](FindingKind Kind) {
+      return std::ranges::any_of(
+          Mine, [Kind](const ListFinding *Finding) { return Finding->Kind == Kind; });
+    };
+    char First = Text[0];
+    bool IsEntry = First != '[' && First != '\0' && First != '\n' && First != '#';
+    if (First == '[') {
+      ParseHeader(Text.c_str());
+      Section = ClassifySection(Cheat.Game);
+      Game = Cheat.Game;
+      Started = true;
+    } else if (IsEntry && Started && Section == SectionSelectable) {
+      Numbers &Record = Records.try_emplace(Game, Numbers{{0, 0, 0, 0}}).first->second;
+      std::uint32_t *Fields[4] = {&Cheat.Address, &Cheat.Value, &Cheat.AltValue, &Cheat.Flags};
+      for (int Field = 0; Field < 4; Field++)
+        *Fields[Field] = Record.Field[Field];
+      bool Taken = ParseEntry(Text.c_str());
+      for (int Field = 0; Field < 4; Field++)
+        Record.Field[Field] = *Fields[Field];
+      Entries[Game] += Taken ? 1 : 0;
+      Require(Has(FindSkippedEntry) == !Taken,
+              "a skip is told otherwise than ParseEntry takes the entry");
+      for (const ListFinding *Finding : Mine)
+        if (Finding->Field != FieldNone)
+          Require(Finding->Value == Record.Field[Finding->Field],
+                  "a number finding names another value than the record's");
+    } else {
+      Require(!Has(FindSkippedEntry), "a skip is told outside a selectable section");
+    }
+    Require(Has(FindEntryBeforeSection) == (IsEntry && !Started),
+            "an entry before the first section is told otherwise");
+    Line += Text.back() == '\n' ? 1 : 0;
+  }
+  // The last finding may be the Ctrl-Z's, after the last piece.
+  bool CtrlZ = Stop < File.size();
+  Require(Full.Findings.size() - Next == (CtrlZ ? 1u : 0u),
+          "findings after the last piece other than a Ctrl-Z's");
+  if (CtrlZ)
+    Require(Full.Findings.back().Kind == FindCtrlZ && Full.Findings.back().Line == Line,
+            "a Ctrl-Z with bytes after it is not told on its line");
+  for (const GameCount &Figures : Full.Games)
+    Require(Figures.Entries == Entries[Figures.Name],
+            "a game's entries differ from what ParseEntry takes");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size) {
+  const std::string File(reinterpret_cast<const char *>(Data), Size);
+  Checked Full = Check(File, CheckEverything);
+  Checked Counted = Check(File, CheckSections);
+  Require(SameFigures(Full.Games, Counted.Games), "--count and --check count otherwise");
+  for (const ListFinding &Finding : Full.Findings)
+    for (char C : Finding.Message)
+      Require(static_cast<unsigned char>(C) >= 0x20 && C != 0x7F, "a message holds a control byte");
+  for (const ListFinding &Finding : Counted.Findings)
+    Require(Finding.Kind >= FindCapitalSection && Finding.Kind <= FindEmptySection,
+            "a count told more than the headers' findings");
+  for (std::size_t Game = 0; Game < Full.Games.size() && Game < MaxGamesConverted; Game++)
+    Require(Full.Games[Game].Lines == ConvertedLines(File, Full.Games[Game].Name),
+            "a game's code lines differ from what ConvertCheats writes");
+  CheckPieces(File, Full);
+
+  std::uint64_t Seed = HashBytes(File.data(), File.size());
+  if (Seed % ShiftOneIn == 0) {
+    std::size_t Reach = File.size() < 8192 ? File.size() : 8192;
+    std::size_t FillerSize = DosInputBlock - Below(Seed >> 8, MaxPieceRaw + Reach + 1);
+    Require(SameFigures(Check(MakeFiller(FillerSize, Seed, false) + File, CheckSections).Games,
+                        Counted.Games),
+            "comment lines in front change the figures");
+  }
+  return 0;
+}

@@ -1,0 +1,682 @@
+#include "listcheck.h"
+
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+#include "cheatlist.h"
+#include "codeformat.h"
+#include "scan.h"
+
+// Plain lines are read where the reader read them: a stretch that begins
+// within the bytes read ends within the block's padding.
+static_assert(DosInputPad >= LineStretch, "the read-ahead block is padded for a stretch");
+
+namespace {
+
+constexpr const char *FieldNames[] = {"address", "value",       "second value",
+                                      "flags",   "description", "extra text"};
+
+// The longest stretch of list text that a message quotes.
+constexpr std::size_t QuoteLimit = 40;
+
+// The record's number fields, which an entry without a digit for one leaves
+// as the game's entry before set it.
+std::uint32_t *RecordNumber(int Field) {
+  std::uint32_t *Numbers[4] = {&Cheat.Address, &Cheat.Value, &Cheat.AltValue, &Cheat.Flags};
+  return Numbers[Field];
+}
+
+// What a run for one game carries from entry to entry: the record's numbers,
+// and which of them an entry has set.
+struct GameState {
+  std::uint32_t Numbers[4];
+  unsigned Set; // bit I: some entry set number field I
+};
+
+// Where the reading is: in a section that a game name selects, or not.
+enum SectionState : int {
+  BeforeSections = 0,
+  InUnselectable = 1,
+  InGame = 2,
+};
+
+struct Checker {
+  DosInput *Input;
+  CheckDepth Depth;
+  FindingSink Report;
+  void *Context;
+  std::vector<GameCount> *Games;
+  std::vector<GameState> States;
+  std::vector<std::uint64_t> Slots; // open addressing: see FindGame
+  SectionState Section;
+  std::size_t Game; // with InGame: the index of the section's game
+  unsigned Set;     // GameState::Set of the section's game, while in it
+  std::int64_t Line;
+  std::int64_t Piece;
+  bool LineOpen; // the last piece did not end its line
+  bool LongTold; // the line's length has been told
+};
+
+void Tell(Checker *C, FindingKind Kind, std::string Message, int Field = FieldNone,
+          std::uint32_t Value = 0) {
+  C->Report(C->Context, {C->Line, C->Piece, Kind, Field, Value, std::move(Message)});
+}
+
+std::string Hex(std::uint32_t Value) {
+  char Text[16];
+  std::snprintf(Text, sizeof Text, "%X", static_cast<unsigned>(Value));
+  return Text;
+}
+
+// 'Text', escaped, its line end left out and a long text cut.
+std::string Quote(const char *Text, std::size_t Length) {
+  if (Length > 0 && Text[Length - 1] == '\n')
+    Length--;
+  bool Cut = Length > QuoteLimit;
+  return "'" + EscapeText(Text, Cut ? QuoteLimit : Length) + (Cut ? "...'" : "'");
+}
+
+// Keeps the numbers of the section being left and takes those of the one
+// entered, so that Cheat always holds what a run for the current game holds.
+void EnterSection(Checker *C, SectionState Section, std::size_t Game) {
+  if (C->Section == InGame) {
+    GameState &Old = C->States[C->Game];
+    for (int Field = 0; Field < 4; Field++)
+      Old.Numbers[Field] = *RecordNumber(Field);
+    Old.Set = C->Set;
+  }
+  C->Section = Section;
+  C->Game = Game;
+  if (Section == InGame) {
+    const GameState &New = C->States[Game];
+    for (int Field = 0; Field < 4; Field++)
+      *RecordNumber(Field) = New.Numbers[Field];
+    C->Set = New.Set;
+  }
+}
+
+std::uint64_t HashName(std::string_view Name) {
+  std::uint64_t Hash = 0xCBF29CE484222325;
+  for (char Byte : Name)
+    Hash = (Hash ^ static_cast<unsigned char>(Byte)) * 0x100000001B3;
+  return Hash ^ Hash >> 29;
+}
+
+// A slot holds a game's index + 1 in its low bits, and the top bits of the
+// name's hash above them, so that a probe looks at a name only where those
+// agree: a list of many games misses the cache at every header otherwise.
+constexpr int SlotIndexBits = 40;
+constexpr std::uint64_t SlotIndex = (std::uint64_t{1} << SlotIndexBits) - 1;
+
+// Puts Game, of hash Hash, in the first free slot of its run.
+void PlaceGame(std::vector<std::uint64_t> *Slots, std::uint64_t Hash, std::size_t Game) {
+  std::size_t Mask = Slots->size() - 1;
+  std::size_t At = static_cast<std::size_t>(Hash) & Mask;
+  while ((*Slots)[At] != 0)
+    At = (At + 1) & Mask;
+  (*Slots)[At] = (Hash & ~SlotIndex) | (Game + 1);
+}
+
+// The index of the game Name, added when it is new. A list may hold a
+// game in every section, so a known one costs a hash and no allocation.
+std::size_t FindGame(Checker *C, std::string_view Name) {
+  std::vector<std::uint64_t> &Slots = C->Slots;
+  std::vector<GameCount> &Games = *C->Games;
+  if (2 * (Games.size() + 1) > Slots.size()) {
+    Slots.assign(Slots.empty() ? 1024 : 2 * Slots.size(), 0);
+    for (std::size_t Game = 0; Game < Games.size(); Game++)
+      PlaceGame(&Slots, HashName(Games[Game].Name), Game);
+  }
+  std::uint64_t Hash = HashName(Name);
+  std::size_t Mask = Slots.size() - 1;
+  for (std::size_t At = static_cast<std::size_t>(Hash) & Mask; Slots[At] != 0;
+       At = (At + 1) & Mask) {
+    std::uint64_t Slot = Slots[At];
+    auto Game = static_cast<std::size_t>((Slot & SlotIndex) - 1);
+    if (((Slot ^ Hash) & ~SlotIndex) == 0 && Games[Game].Name == Name)
+      return Game;
+  }
+  Games.push_back({std::string(Name), 0, 0});
+  C->States.push_back({{0, 0, 0, 0}, 0});
+  PlaceGame(&Slots, Hash, Games.size() - 1);
+  return Games.size() - 1;
+}
+
+void TakeHeader(Checker *C, const char *Piece) {
+  ParseHeader(Piece);
+  std::string_view Name(Cheat.Game);
+  switch (ClassifySection(Cheat.Game)) {
+  case SectionSelectable:
+    EnterSection(C, InGame, FindGame(C, Name));
+    return;
+  case SectionCapitals:
+    Tell(C, FindCapitalSection, CapitalSectionMessage(std::string(Name)));
+    break;
+  case SectionNoColon:
+    Tell(C, FindNoColonSection,
+         "section " + Quote(Name.data(), Name.size()) +
+             " can never be selected: no ':' follows its name, so the name takes the rest of "
+             "the line and its line end");
+    break;
+  case SectionEmpty:
+    Tell(C, FindEmptySection, "section header without a name: no game name can select it");
+    break;
+  }
+  EnterSection(C, InUnselectable, 0);
+}
+
+// One step of the list format's tokenizer, which skips the delimiters before
+// a field: Skipped counts them, and a field is missing at the line's end.
+struct Token {
+  const char *Start;
+  std::size_t Length;
+  std::size_t Skipped;
+  bool Found;
+  bool EndsLine; // no delimiter follows it
+};
+
+Token NextToken(const char **Cursor, const char *Delimiter) {
+  Token Field{};
+  const char *At = *Cursor;
+  Field.Skipped = std::strspn(At, Delimiter);
+  At += Field.Skipped;
+  Field.Start = At;
+  Field.Length = std::strcspn(At, Delimiter);
+  Field.Found = Field.Length > 0;
+  Field.EndsLine = At[Field.Length] == '\0';
+  *Cursor = Field.EndsLine ? At + Field.Length : At + Field.Length + 1;
+  return Field;
+}
+
+bool IsLineEnd(const Token &Field) {
+  return Field.Length == 1 && Field.Start[0] == '\n';
+}
+
+// What the %x reading makes of a number field: where its digits are, and
+// whether any came.
+struct NumberText {
+  const char *Counted; // from the sign on
+  std::size_t Length;  // of what counts: sign, prefix and digits
+  std::size_t Digits;  // significant digits, leading zeros left out
+  bool Found;          // a digit or the prefix's 0
+  bool TextAfter;      // other than white space after the digits
+};
+
+bool IsFormatSpace(char C) {
+  return std::strchr(" \t\n\v\f\r", C) != nullptr && C != '\0';
+}
+
+bool IsHexDigit(char C) {
+  return (C >= '0' && C <= '9') || (C >= 'a' && C <= 'f') || (C >= 'A' && C <= 'F');
+}
+
+NumberText ReadNumberText(const Token &Field) {
+  const char *At = Field.Start;
+  const char *End = Field.Start + Field.Length;
+  while (At < End && IsFormatSpace(*At))
+    At++;
+  NumberText Number{At, 0, 0, false, false};
+  if (At < End && (*At == '+' || *At == '-'))
+    At++;
+  if (At + 1 < End && At[0] == '0' && (At[1] == 'x' || At[1] == 'X')) {
+    Number.Found = true;
+    At += 2;
+  }
+  bool Leading = true;
+  for (; At < End && IsHexDigit(*At); At++) {
+    Number.Found = true;
+    Leading = Leading && *At == '0';
+    Number.Digits += Leading ? 0 : 1;
+  }
+  Number.Length = static_cast<std::size_t>(At - Number.Counted);
+  for (; At < End; At++)
+    Number.TextAfter = Number.TextAfter || !IsFormatSpace(*At);
+  return Number;
+}
+
+void TellShift(Checker *C, const Token (&Fields)[6], int Count) {
+  int First = 0;
+  while (First < Count && Fields[First].Skipped == 0)
+    First++;
+  // Colons before the line end alone leave every field as written.
+  if (First == Count || (First == Count - 1 && IsLineEnd(Fields[First])))
+    return;
+  std::string Message = std::string("empty field where the ") + FieldNames[First] +
+                        " should be: separators in a row count as one, so the fields after "
+                        "it move left:";
+  for (int Field = First; Field < Count; Field++) {
+    Message += Field == First ? " " : ", ";
+    Message += FieldNames[Field];
+    Message += IsLineEnd(Fields[Field])
+                   ? " takes nothing"
+                   : " takes " + Quote(Fields[Field].Start, Fields[Field].Length);
+  }
+  Tell(C, FindEmptyField, Message);
+}
+
+void TellNumber(Checker *C, int Field, const Token &Text) {
+  NumberText Number = ReadNumberText(Text);
+  if (Number.Found && !Number.TextAfter && Number.Digits <= 8) {
+    C->Set |= 1u << Field;
+    return;
+  }
+  std::string Name = FieldNames[Field];
+  std::string Shown = Name + " " + Quote(Text.Start, Text.Length);
+  std::uint32_t Value = *RecordNumber(Field);
+  const char *Is = Field == FieldFlags ? " are " : " is ";
+  if (!Number.Found) {
+    std::string Kept = (C->Set >> Field & 1) != 0
+                           ? "keeps the previous entry's " + Name + ", " + Hex(Value)
+                           : "keeps the " + Name + " " + Hex(Value) +
+                                 ", since no entry of the game before set one";
+    Tell(C, FindNoDigit, Shown + " has no hex digit: the entry " + Kept, Field, Value);
+    return;
+  }
+  C->Set |= 1u << Field;
+  ReadHex(Text.Start, Text.Length, &Value);
+  if (Number.TextAfter)
+    Tell(C, FindTextAfterDigits,
+         Shown + " has other characters after its hex digits: only " +
+             Quote(Number.Counted, Number.Length) + " counts, so the " + Name + Is + Hex(Value),
+         Field, Value);
+  if (Number.Digits > 8)
+    Tell(C, FindTooManyDigits,
+         Shown + " has more than 8 hex digits: only the last 8 count, so the " + Name + Is +
+             Hex(Value),
+         Field, Value);
+}
+
+// The findings of an entry of a game's section, read on its own: the same
+// tokenizer as the converter's, with the separators it skips counted. Cheat
+// holds the game's numbers as the entry leaves them.
+void InspectEntry(Checker *C, const char *Piece) {
+  const char *Cursor = Piece;
+  Token Key = NextToken(&Cursor, "=");
+  if (!Key.Found || Key.EndsLine) {
+    const char *Why = !Key.Found        ? "it has no key and '='"
+                      : Key.Skipped > 0 ? "its key is empty, and a '=' at the start of the "
+                                          "line is skipped, so no '=' follows the key"
+                                        : "it has no '=' after its key";
+    Tell(C, FindSkippedEntry, std::string("entry skipped: ") + Why);
+    return;
+  }
+  Token Fields[6];
+  int Count = 0;
+  while (Count < 6 && (Fields[Count] = NextToken(&Cursor, ":")).Found)
+    Count++;
+  TellShift(C, Fields, Count);
+  if (Count < 4) {
+    Tell(C, FindSkippedEntry,
+         std::string("entry skipped: the line ends before its ") + FieldNames[Count] + " (it has " +
+             std::to_string(Count) + " of the 4 number fields)");
+    return;
+  }
+  if (Count == 4) {
+    Tell(C, FindSkippedEntry, "entry skipped: the line ends before its description");
+    return;
+  }
+  for (int Field = 0; Field < 4; Field++)
+    TellNumber(C, Field, Fields[Field]);
+}
+
+void CountEntry(Checker *C) {
+  GameCount &Game = (*C->Games)[C->Game];
+  Game.Entries++;
+  Game.Lines += (Cheat.Flags & FlagByteCount) + 1;
+}
+
+// One piece as the converter reads it, with the findings of its line.
+void TakePiece(Checker *C, std::size_t Length) {
+  const char *Piece = C->Input->Piece;
+  bool Everything = C->Depth == CheckEverything;
+  bool Ends = Piece[Length - 1] == '\n';
+  if (Everything && C->LineOpen && !C->LongTold && !(Length == 1 && Ends)) {
+    Tell(C, FindLongLine,
+         "line longer than 2,047 bytes: cheatlines reads the rest, 2,047 bytes at a time, as "
+         "lines of their own");
+    C->LongTold = true;
+  }
+  std::size_t Text = std::strlen(Piece);
+  if (Everything && Text < Length && Piece[0] != '#') {
+    std::size_t Hidden = Length - Text - 1 - (Ends ? 1 : 0);
+    if (Hidden > 0)
+      Tell(C, FindNul,
+           "a NUL byte ends the line for cheatlines: the " + std::to_string(Hidden) +
+               " bytes after it are not read");
+  }
+  char First = Piece[0];
+  if (First == '[') {
+    TakeHeader(C, Piece);
+  } else if (First != '\0' && First != '\n' && First != '#') {
+    if (C->Section == InGame) {
+      if (ParseEntry(Piece))
+        CountEntry(C);
+      if (Everything)
+        InspectEntry(C, Piece);
+    } else if (C->Section == BeforeSections && Everything) {
+      Tell(C, FindEntryBeforeSection, "entry before the first section: no game name can select it");
+    }
+  }
+  C->LineOpen = !Ends;
+  if (Ends) {
+    C->Line++;
+    C->LongTold = false;
+  }
+  C->Piece++;
+}
+
+// The chunk bits of the raw bytes at the reader's position, each chunk
+// scanned once however many lines it holds.
+struct ChunkWindow {
+  const char *Raw;
+  std::size_t Length;
+  std::size_t Base; // offset of Now; Next follows it
+  ChunkBits Now;
+  ChunkBits Next;
+};
+
+CHEATLINES_INLINE ChunkBits ScanChunkAt(const ChunkWindow &Window, std::size_t At) {
+  // A chunk that begins within the bytes read ends within the padding.
+  return At < Window.Length ? Scan::ScanChunkBits(Window.Raw + At) : ChunkBits{0, 0, 0, 0, 0};
+}
+
+// The bits of Raw[At, At + LineStretch); those past the bytes read are clear.
+CHEATLINES_INLINE ChunkBits BitsFrom(ChunkWindow *Window, std::size_t At) {
+  std::size_t Base = At / LineStretch * LineStretch;
+  if (Base != Window->Base) {
+    Window->Now = Base == Window->Base + LineStretch ? Window->Next : ScanChunkAt(*Window, Base);
+    Window->Next = ScanChunkAt(*Window, Base + LineStretch);
+    Window->Base = Base;
+  }
+  std::size_t Shift = At - Base;
+  std::size_t Left = Window->Length - At;
+  std::uint64_t Keep = Left < LineStretch ? (std::uint64_t{1} << Left) - 1 : ~std::uint64_t{0};
+  auto Join = [Shift, Keep](std::uint64_t Low, std::uint64_t High) {
+    return (Shift == 0 ? Low : Low >> Shift | High << (LineStretch - Shift)) & Keep;
+  };
+  const ChunkBits &Now = Window->Now;
+  const ChunkBits &Next = Window->Next;
+  return {Join(Now.LineFeeds, Next.LineFeeds), Join(Now.Equals, Next.Equals),
+          Join(Now.Colons, Next.Colons), Join(Now.Odd, Next.Odd), Join(Now.Hex, Next.Hex)};
+}
+
+// A plain line as the chunk bits tell it: a line that ends in a line feed
+// or CR LF within the bytes read, holds no other byte below 0x20, and reads
+// as one piece.
+struct QuickLine {
+  std::size_t Size;    // raw bytes, line end included
+  std::size_t TextEnd; // where its line end begins
+  ChunkBits First;     // the bits of its first LineStretch bytes
+  bool ColonsFurther;  // a colon past them
+};
+
+bool ShapeQuickLine(ChunkWindow *Window, std::size_t At, QuickLine *Line) {
+  Line->First = BitsFrom(Window, At);
+  ChunkBits Span = Line->First;
+  std::size_t Offset = 0;
+  // Odd bytes of the spans before the last one, and of the one before it,
+  // which may end in the CR of a CR LF.
+  std::uint64_t Seen = 0;
+  std::uint64_t Held = 0;
+  std::uint64_t Colons = 0;
+  while (Span.LineFeeds == 0) {
+    Seen |= Held;
+    Held = Span.Odd;
+    Offset += LineStretch;
+    if (Offset >= MaxPiece - 1 || At + Offset >= Window->Length)
+      return false;
+    Span = BitsFrom(Window, At + Offset);
+    if (Span.LineFeeds == 0)
+      Colons |= Span.Colons;
+  }
+  std::uint64_t Feed = Span.LineFeeds & (0 - Span.LineFeeds);
+  if (Offset > 0)
+    Colons |= Span.Colons & (Feed - 1);
+  Line->ColonsFurther = Colons != 0;
+  std::size_t End = Offset + static_cast<std::size_t>(std::countr_zero(Feed));
+  // Shorter than a piece, whatever it holds: its text and the line feed fit.
+  if (End >= MaxPiece - 1)
+    return false;
+  std::uint64_t Last = Span.Odd & (Feed - 1);
+  Line->TextEnd = End;
+  if (End > 0 && Window->Raw[At + End - 1] == DosCarriageReturn) {
+    Line->TextEnd--;
+    if (End > Offset)
+      Last &= ~(Feed >> 1);
+    else
+      Held &= ~(std::uint64_t{1} << (LineStretch - 1));
+  }
+  Line->Size = End + 1;
+  return (Seen | Held | Last) == 0;
+}
+
+// Whether the bits of Raw[From, To) are all set in Bits.
+bool AllSet(std::uint64_t Bits, std::size_t From, std::size_t To) {
+  std::uint64_t Span = (std::uint64_t{1} << To) - (std::uint64_t{1} << From);
+  return (Bits & Span) == Span;
+}
+
+// The value's lowest hex digit, for a digit.
+unsigned LowDigit(char C) {
+  return static_cast<unsigned>((C & 0xF) + (C >> 6) * 9) & 0xF;
+}
+
+// Takes the plain line at Raw[At, At + Line.Size), a line of the current
+// game's section that is an entry or holds nothing; false when the pieces
+// must read it.
+bool TakeQuickEntry(Checker *C, const char *Raw, const QuickLine &Line) {
+  bool Everything = C->Depth == CheckEverything;
+  std::size_t TextEnd = Line.TextEnd;
+  bool Short = TextEnd < LineStretch;
+  std::uint64_t Text = Short ? (std::uint64_t{1} << TextEnd) - 1 : ~std::uint64_t{0};
+  std::uint64_t Equals = Line.First.Equals & Text;
+  std::uint64_t Sign = Equals & (0 - Equals);
+  std::uint64_t Colons = Line.First.Colons & Text & ~((Sign << 1) - 1);
+  std::uint64_t Fourth = Colons & (Colons - 1);
+  Fourth &= Fourth - 1;
+  Fourth &= Fourth - 1;
+  if (Sign == 0 || Fourth == 0)
+    return Short && !Everything; // takes nothing, or a field lies further on
+  // The third and fourth colons from the bits already cleared.
+  std::uint64_t Third = Colons & (Colons - 1);
+  Third &= Third - 1;
+  std::size_t Colon[4] = {static_cast<std::size_t>(std::countr_zero(Colons)),
+                          static_cast<std::size_t>(std::countr_zero(Colons & (Colons - 1))),
+                          static_cast<std::size_t>(std::countr_zero(Third)),
+                          static_cast<std::size_t>(std::countr_zero(Fourth))};
+  std::size_t EqualsAt = static_cast<std::size_t>(std::countr_zero(Sign));
+  // The shapes that the tokenizer reads otherwise than the colons tell: a
+  // leading '=', an empty field, a line end right after a colon. A count
+  // needs the key, the four numbers and a description; a check, every field.
+  std::uint64_t Marks = 0;
+  if (Everything) {
+    // A longer line is told here when its colons all lie in the first
+    // stretch, away from its end: then no field past it can be empty.
+    if (!Short && (Line.ColonsFurther || Colons >> (LineStretch - 1) != 0))
+      return false;
+    Marks = Sign | Colons | (Short ? std::uint64_t{1} << TextEnd : 0);
+  } else {
+    std::size_t After = Colon[3] + 1;
+    if (After >= LineStretch)
+      return false;
+    Marks = Sign | (Colons & ((std::uint64_t{2} << Colon[3]) - 1));
+    if (After == TextEnd || Raw[After] == ':')
+      Marks |= std::uint64_t{1} << After;
+  }
+  if ((Marks & (Marks << 1 | 1)) != 0)
+    return false;
+  std::size_t Start[4] = {EqualsAt + 1, Colon[0] + 1, Colon[1] + 1, Colon[2] + 1};
+  std::size_t Length[4] = {Colon[0] - Start[0], Colon[1] - Start[1], Colon[2] - Start[2],
+                           Colon[3] - Start[3]};
+  const std::uint64_t Hex = Line.First.Hex;
+  if (Everything) {
+    // Numbers of 1 to 8 digits alone: nothing to tell.
+    if (!AllSet(Hex | Colons, Start[0], Colon[3]) ||
+        ((Length[0] - 1) | (Length[1] - 1) | (Length[2] - 1) | (Length[3] - 1)) >= 8)
+      return false;
+    Scan::ReadHexPair(Raw + Start[0], Length[0], Raw + Start[1], Length[1], &Cheat.Address,
+                      &Cheat.Value);
+    Scan::ReadHexPair(Raw + Start[2], Length[2], Raw + Start[3], Length[3], &Cheat.AltValue,
+                      &Cheat.Flags);
+    C->Set = 0xF;
+  } else if (AllSet(Hex, Start[3], Colon[3])) {
+    // A count reads only the flags' two lowest bits, from the last digit.
+    Cheat.Flags = LowDigit(Raw[Colon[3] - 1]);
+  } else {
+    ReadHex(Raw + Start[3], Length[3], &Cheat.Flags);
+  }
+  CountEntry(C);
+  return true;
+}
+
+// Takes the plain line at Raw[0, Line.Size), a header, when its name is one
+// that a game name selects and ends within the line's first stretch; false
+// when the pieces must read it. ParseHeader's rule, on the chunk bits.
+bool TakeQuickHeader(Checker *C, const char *Raw, const QuickLine &Line) {
+  if (Line.TextEnd >= LineStretch)
+    return false;
+  std::uint64_t Colons = Line.First.Colons & ((std::uint64_t{1} << Line.TextEnd) - 1);
+  // The colons right after the '[' are skipped.
+  auto Start = static_cast<std::size_t>(std::countr_zero(~(Colons | 1)));
+  std::uint64_t After = Colons & ~((std::uint64_t{1} << Start) - 1);
+  if (Start >= Line.TextEnd || After == 0)
+    return false;
+  std::string_view Name(Raw + Start, static_cast<std::size_t>(std::countr_zero(After)) - Start);
+  for (char Byte : Name)
+    if (IsCapital(Byte))
+      return false;
+  std::memcpy(Cheat.Game, Name.data(), Name.size());
+  Cheat.Game[Name.size()] = '\0';
+  EnterSection(C, InGame, FindGame(C, Name));
+  return true;
+}
+
+// Reads the plain lines at the reader's position where they were read, up to
+// the first that the pieces must tell: a header they cannot, a line that is not plain,
+// and, for a full check, any line that has something to tell or may have.
+void TakePlainLines(Checker *C) {
+  std::size_t Length = 0;
+  const char *Raw = PeekDosInput(C->Input, &Length);
+  ChunkWindow Window{Raw, Length, ~std::size_t{0} - LineStretch, {}, {}};
+  bool Everything = C->Depth == CheckEverything;
+  std::size_t At = 0;
+  QuickLine Line;
+  while (At < Length && ShapeQuickLine(&Window, At, &Line)) {
+    bool Quiet = Line.TextEnd == 0 || Raw[At] == '#';
+    if (Raw[At] == '[') {
+      if (!TakeQuickHeader(C, Raw + At, Line))
+        break;
+    } else if (!Quiet) {
+      if (C->Section == InGame) {
+        if (!TakeQuickEntry(C, Raw + At, Line))
+          break;
+      } else if (C->Section == BeforeSections && Everything) {
+        break;
+      }
+    }
+    At += Line.Size;
+    C->Line++;
+    C->Piece++;
+  }
+  ConsumeDosInput(C->Input, At);
+}
+
+// The raw bytes after the Ctrl-Z that ended the input, or 0 at the end of
+// the file; sets Input->Failed when they cannot be read.
+std::uint64_t CountUnread(DosInput *Input) {
+  std::uint64_t Count = Input->End - Input->Start;
+  if (Input->AtEof)
+    return Count;
+  for (std::size_t Got; (Got = std::fread(Input->Raw, 1, DosInputBlock, Input->File)) > 0;)
+    Count += Got;
+  if (std::ferror(Input->File))
+    Input->Failed = true;
+  return Count;
+}
+
+// Whether Text[0, Length) begins with a UTF-8 character that a message may
+// show as it is; its length goes to *Size.
+bool IsShownUtf8(const unsigned char *Text, std::size_t Length, std::size_t *Size) {
+  unsigned char Lead = Text[0];
+  std::size_t Need = Lead >= 0xF0 ? 4 : Lead >= 0xE0 ? 3 : 2;
+  if (Lead < 0xC2 || Lead > 0xF4 || Length < Need)
+    return false;
+  // The second byte's range rules out overlong forms, surrogates and code
+  // points past U+10FFFF; U+0080 to U+009F are control characters.
+  unsigned char Low = 0x80, High = 0xBF;
+  if (Lead == 0xC2 || Lead == 0xE0)
+    Low = 0xA0;
+  else if (Lead == 0xED)
+    High = 0x9F;
+  else if (Lead == 0xF0)
+    Low = 0x90;
+  else if (Lead == 0xF4)
+    High = 0x8F;
+  if (Text[1] < Low || Text[1] > High)
+    return false;
+  for (std::size_t At = 2; At < Need; At++)
+    if (Text[At] < 0x80 || Text[At] > 0xBF)
+      return false;
+  *Size = Need;
+  return true;
+}
+
+} // namespace
+
+ListResult CheckList(DosInput *Input, CheckDepth Depth, FindingSink Report, void *Context,
+                     std::vector<GameCount> *Games) {
+  Checker C{Input, Depth, Report, Context, Games, {}, {}, BeforeSections, 0, 0, 1, 0, false, false};
+  for (;;) {
+    if (!C.LineOpen)
+      TakePlainLines(&C);
+    std::size_t Length = ReadDosPiece(Input);
+    if (Length == 0)
+      break;
+    TakePiece(&C, Length);
+  }
+  EnterSection(&C, BeforeSections, 0);
+  if (Input->Failed)
+    return ListReadFailed;
+  if (Depth == CheckEverything) {
+    std::uint64_t Unread = CountUnread(Input);
+    if (Input->Failed)
+      return ListReadFailed;
+    if (Unread > 0)
+      Tell(&C, FindCtrlZ,
+           "Ctrl-Z ends the list for cheatlines: the " + std::to_string(Unread) +
+               " bytes after it are never read");
+  }
+  return ListDone;
+}
+
+std::string EscapeText(const char *Text, std::size_t Length) {
+  const auto *Bytes = reinterpret_cast<const unsigned char *>(Text);
+  std::string Shown;
+  for (std::size_t At = 0; At < Length;) {
+    unsigned char C = Bytes[At];
+    std::size_t Size = 1;
+    if ((C >= 0x20 && C < 0x7F) || (C >= 0x80 && IsShownUtf8(Bytes + At, Length - At, &Size))) {
+      Shown.append(Text + At, Size);
+    } else if (C == '\t') {
+      Shown += "\\t";
+    } else if (C == '\n') {
+      Shown += "\\n";
+    } else if (C == '\r') {
+      Shown += "\\r";
+    } else {
+      char Escape[8];
+      std::snprintf(Escape, sizeof Escape, "\\x%02x", static_cast<unsigned>(C));
+      Shown += Escape;
+    }
+    At += Size;
+  }
+  return Shown;
+}
+
+std::string CapitalSectionMessage(const std::string &Name) {
+  return "section '" + EscapeText(Name.data(), Name.size()) +
+         "' can never be selected: its name has capital letters";
+}

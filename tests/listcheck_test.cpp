@@ -1,0 +1,299 @@
+#include "listcheck.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cheatlist.h"
+#include "convert.h"
+#include "testsupport.h"
+
+namespace {
+
+struct Checked {
+  ListResult Result;
+  std::vector<GameCount> Games;
+  std::vector<ListFinding> Findings;
+};
+
+void KeepFinding(void *Context, const ListFinding &Finding) {
+  static_cast<std::vector<ListFinding> *>(Context)->push_back(Finding);
+}
+
+Checked Check(const std::string &Raw, CheckDepth Depth = CheckEverything) {
+  std::unique_ptr<DosInput> Input = OpenMemoryInput(Raw);
+  Checked Out;
+  Out.Result = CheckList(Input.get(), Depth, KeepFinding, &Out.Findings, &Out.Games);
+  CloseDosInput(Input.get());
+  return Out;
+}
+
+// "LINE: message" for each finding, as cheatlines-games writes them after
+// the list's name.
+std::vector<std::string> Lines(const std::vector<ListFinding> &Findings) {
+  std::vector<std::string> Shown;
+  for (const ListFinding &Finding : Findings)
+    Shown.push_back(std::to_string(Finding.Line) + ": " + Finding.Message);
+  return Shown;
+}
+
+struct FindingCase {
+  const char *Name;
+  std::string Raw;
+  std::vector<std::string> Findings;
+};
+
+const std::string Moon = "[moon:x]\n";
+
+TEST(CheckList, OneListPerFinding) {
+  // clang-format off
+  const std::vector<FindingCase> Cases = {
+      {"Clean", Moon + "A=1F:05:0:1:Lives\r\nB= 0x10 :-1:+2:3 :Text:Extra\n# c\n\n[b:y]\nC=1:2:3:4:d:\n", {}},
+      {"EntryBeforeTheFirstSection", "# c\nA=1:2:3:4:x\n" + Moon, {"2: entry before the first section: no game name can select it"}},
+      {"CapitalSection", "[Moon:x]\nA=1::3:4:x\n", {"1: section 'Moon' can never be selected: its name has capital letters"}},
+      {"NoColonSection", "[moon]\r\nA=1::3:4:x\n", {"1: section 'moon]' can never be selected: no ':' follows its name, so the name takes the rest of the line and its line end"}},
+      {"EmptySection", "[::\n[:\nA=1::3:4:x\n", {"1: section header without a name: no game name can select it", "2: section header without a name: no game name can select it"}},
+      {"SkippedWithoutKeyAndEquals", Moon + "===", {"2: entry skipped: it has no key and '='"}},
+      {"SkippedWithoutEquals", Moon + "Lives 1F:5:0:0:x\n", {"2: entry skipped: it has no '=' after its key"}},
+      {"SkippedWithAnEmptyKey", Moon + "=1F:5:0:0:x\n", {"2: entry skipped: its key is empty, and a '=' at the start of the line is skipped, so no '=' follows the key"}},
+      {"SkippedWithoutANumber", Moon + "A=1F:5\n", {"2: entry skipped: the line ends before its second value (it has 2 of the 4 number fields)"}},
+      {"SkippedWithoutDescription", Moon + "A=1F:5:0:0\n", {"2: entry skipped: the line ends before its description"}},
+      {"EmptyFieldMovesTheRest", Moon + "A=1F::7:2:3:More\n", {"2: empty field where the value should be: separators in a row count as one, so the fields after it move left: value takes '7', second value takes '2', flags takes '3', description takes 'More'"}},
+      {"EmptyFieldSkipsTheEntry", Moon + "A=1F:5::0:Desc\n", {"2: empty field where the second value should be: separators in a row count as one, so the fields after it move left: second value takes '0', flags takes 'Desc'", "2: entry skipped: the line ends before its description"}},
+      {"EmptyFieldAfterTheEquals", Moon + "A=:1F:5:0:0:Desc\n", {"2: empty field where the address should be: separators in a row count as one, so the fields after it move left: address takes '1F', value takes '5', second value takes '0', flags takes '0', description takes 'Desc'"}},
+      {"EmptyExtraField", Moon + "A=1:2:3:4:Desc::Note\n", {"2: empty field where the extra text should be: separators in a row count as one, so the fields after it move left: extra text takes 'Note'"}},
+      {"EmptyFieldFarIntoALongLine", Moon + "A=1:2:3:4:" + std::string(70, 'd') + "::Note\n", {"2: empty field where the extra text should be: separators in a row count as one, so the fields after it move left: extra text takes 'Note'"}},
+      {"LongLineAsWritten", Moon + "A=1:2:3:4:" + std::string(70, 'd') + ":Note\n", {}},
+      {"ColonsBeforeTheLineEndMoveNothing", Moon + "A=1:2:3:4::\nB=1:2:3:4:d::\r\n", {}},
+      {"NoDigitKeepsThePreviousValue", Moon + "A=1:5:0:0:x\n[b:y]\nB=2:7:0:0:y\n[moon:z]\nC=3:zz:0:0:z\n", {"6: value 'zz' has no hex digit: the entry keeps the previous entry's value, 5"}},
+      {"NoDigitInTheFirstEntry", Moon + "A=1: :0:q:x\n", {"2: value ' ' has no hex digit: the entry keeps the value 0, since no entry of the game before set one", "2: flags 'q' has no hex digit: the entry keeps the flags 0, since no entry of the game before set one"}},
+      {"TextAfterDigits", Moon + "A=4E0E:12 ab:0x7G:0:x\n", {"2: value '12 ab' has other characters after its hex digits: only '12' counts, so the value is 12", "2: second value '0x7G' has other characters after its hex digits: only '0x7' counts, so the second value is 7"}},
+      {"MoreThanEightDigits", Moon + "A=123456789:000000005:0:1000000003:x\n", {"2: address '123456789' has more than 8 hex digits: only the last 8 count, so the address is 23456789", "2: flags '1000000003' has more than 8 hex digits: only the last 8 count, so the flags are 3"}},
+      {"LongLine", Moon + "A=1:2:3:4:" + std::string(2100, 'd') + "\n#" + Repeat('x', 2046) + "\nB=1:2:3:4:x\n", {"2: line longer than 2,047 bytes: cheatlines reads the rest, 2,047 bytes at a time, as lines of their own", "2: entry skipped: it has no '=' after its key"}},
+      {"LineOfOnePieceAndItsLineFeed", Moon + "A=1:2:3:4:" + std::string(2037, 'd') + "\n", {}},
+      {"CtrlZBeforeTheEnd", Moon + "A=1:2:3:4:x\n\x1A" "B=1:2:3:4:y\n", {"3: Ctrl-Z ends the list for cheatlines: the 12 bytes after it are never read"}},
+      {"CtrlZAtTheEnd", Moon + "A=1:2:3:4:x\n\x1A", {}},
+      {"CtrlZAfterACarriageReturnIsData", Moon + "A=1:2:3:4:x\r\x1A\n", {}},
+      {"NulInALine", Moon + std::string("A=1:2:3:4:ab\0cd\n\0[b:x]\n# \0 c\n", 26), {"2: a NUL byte ends the line for cheatlines: the 2 bytes after it are not read", "3: a NUL byte ends the line for cheatlines: the 5 bytes after it are not read"}},
+      {"ControlBytesEscaped", "[\x1B[31mRed:x]\n" + Moon + "A=1:\t\x7F\xC2\x9B\xC3\xA9\xFF:0:0:x\n", {"1: section '\\x1b[31mRed' can never be selected: its name has capital letters", "3: value '\\t\\x7f\\xc2\\x9b\xC3\xA9\\xff' has no hex digit: the entry keeps the value 0, since no entry of the game before set one"}},
+      {"LongTextCut", Moon + "A=1:" + std::string(50, 'z') + ":0:0:x\n", {"2: value '" + std::string(40, 'z') + "...' has no hex digit: the entry keeps the value 0, since no entry of the game before set one"}},
+  };
+  // clang-format on
+  for (const FindingCase &Case : Cases) {
+    Checked Got = Check(Case.Raw);
+    EXPECT_EQ(Got.Result, ListDone) << Case.Name;
+    EXPECT_EQ(Lines(Got.Findings), Case.Findings) << Case.Name;
+  }
+}
+
+TEST(CheckList, CountsEachGameInTheOrderOfItsFirstSection) {
+  const std::string Raw = "A=1:2:3:3:before\n[b:x]\nB=1:2:3:1:x\n[Big:y]\nC=1:2:3:3:x\n"
+                          "[a:z]\nD=1:2:3:0:x\nE=1:2::0:x\n[b:w]\nF=1:2:3:zz:x\nG=1:2:3:12:x\n";
+  for (CheckDepth Depth : {CheckSections, CheckEverything}) {
+    Checked Got = Check(Raw, Depth);
+    ASSERT_EQ(Got.Result, ListDone);
+    ASSERT_EQ(Got.Games.size(), 2u);
+    EXPECT_EQ(Got.Games[0].Name, "b");
+    // B: 2 lines; F keeps B's flags: 2; G: 3.
+    EXPECT_EQ(Got.Games[0].Entries, 3);
+    EXPECT_EQ(Got.Games[0].Lines, 7);
+    EXPECT_EQ(Got.Games[1].Name, "a");
+    EXPECT_EQ(Got.Games[1].Entries, 1);
+    EXPECT_EQ(Got.Games[1].Lines, 1);
+  }
+  // A count tells the headers' findings only.
+  EXPECT_EQ(Lines(Check(Raw, CheckSections).Findings),
+            std::vector<std::string>{
+                "4: section 'Big' can never be selected: its name has capital letters"});
+}
+
+TEST(CheckList, BeginsFromTheEmptySectionWhateverCheatHeld) {
+  // What an earlier run left in the record changes nothing: an entry above
+  // every header belongs to no game, and a game's numbers start at 0.
+  std::strcpy(Cheat.Game, "moon");
+  Cheat.Flags = 3;
+  Checked Got = Check("A=1:2:3:3:x\n[moon:x]\nB=1:2:3:zz:x\n");
+  ASSERT_EQ(Got.Games.size(), 1u);
+  EXPECT_EQ(Got.Games[0].Entries, 1);
+  EXPECT_EQ(Got.Games[0].Lines, 1);
+  EXPECT_EQ(Lines(Got.Findings),
+            (std::vector<std::string>{
+                "1: entry before the first section: no game name can select it",
+                "3: flags 'zz' has no hex digit: the entry keeps the flags 0, since no entry of "
+                "the game before set one"}));
+}
+
+TEST(CheckList, ReadErrorIsReported) {
+  for (CheckDepth Depth : {CheckSections, CheckEverything}) {
+    DosInput Input;
+    std::FILE *File = OpenUnreadableStream();
+    ASSERT_NE(File, nullptr);
+    AttachDosInput(&Input, File);
+    std::vector<ListFinding> Findings;
+    std::vector<GameCount> Games;
+    EXPECT_EQ(CheckList(&Input, Depth, KeepFinding, &Findings, &Games), ListReadFailed);
+    CloseDosInput(&Input);
+  }
+}
+
+TEST(EscapeText, ControlBytesAndBrokenUtf8) {
+  struct Row {
+    std::string Text, Shown;
+  };
+  const std::vector<Row> Rows = {
+      {"plain text ~", "plain text ~"},
+      {std::string("\0\x01\x1F\x7F", 4), "\\x00\\x01\\x1f\\x7f"},
+      {"\t\n\r", "\\t\\n\\r"},
+      {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+      // C1 controls, overlong forms, surrogates, past U+10FFFF, cut short.
+      {"\xC2\x9B\xC2\xA0", "\\xc2\\x9b\xC2\xA0"},
+      {"\xC0\xAF\xE0\x80\xAF", "\\xc0\\xaf\\xe0\\x80\\xaf"},
+      {"\xED\xA0\x80\xF4\x90\x80\x80", "\\xed\\xa0\\x80\\xf4\\x90\\x80\\x80"},
+      {"a\xE2\x82", "a\\xe2\\x82"},
+      {"\\x1b", "\\x1b"},
+  };
+  for (const Row &R : Rows)
+    EXPECT_EQ(EscapeText(R.Text.data(), R.Text.size()), R.Shown) << R.Shown;
+}
+
+// Random lists made of the shapes that the findings are about.
+std::string MakeRandomList(std::mt19937 *Random) {
+  auto Pick = [&](std::size_t Count) { return static_cast<std::size_t>((*Random)() % Count); };
+  const std::vector<std::string> Names = {"a", "b", "moon", "Big", "a b", "x]"};
+  const std::vector<std::string> Numbers = {"1F", "0",  "0x10",  " 5 ",       "-1",
+                                            "zz", "",   "12 ab", "123456789", "3",
+                                            "2",  "fF", "0x",    "+7",        "0xG"};
+  std::string List;
+  for (std::size_t Line = 0, Count = 5 + Pick(40); Line < Count; Line++) {
+    std::size_t Kind = Pick(20);
+    if (Kind == 0) {
+      List += "[" + Names[Pick(Names.size())] + (Pick(5) ? ":t]" : "]");
+    } else if (Kind == 1) {
+      List += Pick(2) ? "# comment" : "";
+    } else if (Kind == 2) {
+      List += Pick(2) ? "[::" : "junk line";
+    } else {
+      List += Pick(10) ? "Key" : "";
+      List += Pick(12) ? "=" : "";
+      for (std::size_t Field = 0, Fields = 3 + Pick(5); Field < Fields; Field++) {
+        List += Field < 4 ? Numbers[Pick(Numbers.size())] : "text";
+        if (Field + 1 < Fields)
+          List += Pick(12) ? ":" : "::";
+      }
+      if (Pick(30) == 0)
+        List += std::string(2000 + Pick(100), 'd');
+      if (Pick(40) == 0)
+        List += std::string("\0nul", 4);
+    }
+    List += Pick(2) ? "\r\n" : "\n";
+  }
+  if (Pick(10) == 0)
+    List += "\x1A"
+            "after";
+  return List;
+}
+
+// The pieces of Raw with the section each belongs to, as ParseLine reads it.
+struct PieceSeen {
+  std::string Text;
+  std::string Section;
+};
+
+std::vector<PieceSeen> PiecesOf(const std::string &Raw) {
+  std::unique_ptr<DosInput> Input = OpenMemoryInput(Raw);
+  std::vector<PieceSeen> Pieces;
+  Cheat.Game[0] = '\0';
+  for (std::size_t Length; (Length = ReadDosPiece(Input.get())) > 0;) {
+    if (Input->Piece[0] == '[')
+      ParseHeader(Input->Piece);
+    Pieces.push_back({std::string(Input->Piece, Length), Cheat.Game});
+  }
+  CloseDosInput(Input.get());
+  return Pieces;
+}
+
+TEST(CheckList, AgreesWithTheConverterOnRandomLists) {
+  std::mt19937 Random(20);
+  int Lists = 0;
+  std::int64_t EntriesSeen = 0;
+  for (; Lists < 1000; Lists++) {
+    std::string Raw = MakeRandomList(&Random);
+    Checked Full = Check(Raw, CheckEverything);
+    Checked Counted = Check(Raw, CheckSections);
+    ASSERT_EQ(Full.Result, ListDone);
+    ASSERT_EQ(Full.Games.size(), Counted.Games.size()) << Raw;
+    std::vector<PieceSeen> Pieces = PiecesOf(Raw);
+    for (std::size_t Game = 0; Game < Full.Games.size(); Game++) {
+      const GameCount &Figures = Full.Games[Game];
+      EXPECT_EQ(Counted.Games[Game].Name, Figures.Name);
+      EXPECT_EQ(Counted.Games[Game].Entries, Figures.Entries) << Figures.Name << "\n" << Raw;
+      EXPECT_EQ(Counted.Games[Game].Lines, Figures.Lines) << Figures.Name << "\n" << Raw;
+      // What the converter gives for the name.
+      std::unique_ptr<DosInput> Input = OpenMemoryInput(Raw);
+      MemoryOutput Memory;
+      DosOutput *Output = OpenMemoryOutput(&Memory);
+      std::int64_t Count = 0;
+      Cheat = CheatRecord{};
+      ASSERT_EQ(ConvertCheats(Input.get(), Output, Figures.Name.c_str(), &Count), ConvertDone);
+      CloseDosInput(Input.get());
+      CloseMemoryOutput(&Memory);
+      EXPECT_EQ(Figures.Lines, Count) << Figures.Name << "\n" << Raw;
+      // Entry by entry: a skip is told exactly for the pieces that the
+      // reader rejects, and a number finding names the value it keeps.
+      Cheat = CheatRecord{};
+      std::int64_t Entries = 0;
+      for (std::size_t Piece = 0; Piece < Pieces.size(); Piece++) {
+        const PieceSeen &Seen = Pieces[Piece];
+        char First = Seen.Text[0];
+        if (First == '[' || First == '\0' || First == '\n' || First == '#' ||
+            Seen.Section != Figures.Name)
+          continue;
+        bool Taken = ParseEntry(Seen.Text.c_str());
+        Entries += Taken ? 1 : 0;
+        EntriesSeen++;
+        bool Skipped = false;
+        for (const ListFinding &Finding : Full.Findings) {
+          if (Finding.Piece != static_cast<std::int64_t>(Piece))
+            continue;
+          Skipped = Skipped || Finding.Kind == FindSkippedEntry;
+          if (Finding.Field != FieldNone) {
+            const std::uint32_t Record[4] = {Cheat.Address, Cheat.Value, Cheat.AltValue,
+                                             Cheat.Flags};
+            EXPECT_EQ(Finding.Value, Record[Finding.Field]) << Finding.Message << "\n" << Raw;
+          }
+        }
+        EXPECT_EQ(Skipped, !Taken) << Seen.Text << "\n" << Raw;
+      }
+      EXPECT_EQ(Figures.Entries, Entries) << Figures.Name << "\n" << Raw;
+    }
+    // No name that is not listed converts anything.
+    for (const char *Name : {"big", "x]]", "a b"}) {
+      bool Listed = false;
+      for (const GameCount &Figures : Full.Games)
+        Listed = Listed || Figures.Name == Name;
+      if (Listed)
+        continue;
+      std::unique_ptr<DosInput> Input = OpenMemoryInput(Raw);
+      MemoryOutput Memory;
+      DosOutput *Output = OpenMemoryOutput(&Memory);
+      std::int64_t Count = 0;
+      Cheat = CheatRecord{};
+      ASSERT_EQ(ConvertCheats(Input.get(), Output, Name, &Count), ConvertDone);
+      CloseDosInput(Input.get());
+      CloseMemoryOutput(&Memory);
+      EXPECT_EQ(Count, 0) << Name << "\n" << Raw;
+    }
+  }
+  // Enough entries of selectable sections to mean something.
+  EXPECT_GT(EntriesSeen, 1000);
+  RecordProperty("lists", Lists);
+  RecordProperty("entries", static_cast<int>(EntriesSeen));
+}
+
+} // namespace
