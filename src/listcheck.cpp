@@ -76,7 +76,12 @@ std::string Quote(const char *Text, std::size_t Length) {
   if (Length > 0 && Text[Length - 1] == '\n')
     Length--;
   bool Cut = Length > QuoteLimit;
-  return "'" + EscapeText(Text, Cut ? QuoteLimit : Length) + (Cut ? "...'" : "'");
+  // Built by appending: g++ 12 warns falsely (-Wrestrict) on "'" + a string
+  // in an optimized build.
+  std::string Quoted = "'";
+  Quoted += EscapeText(Text, Cut ? QuoteLimit : Length);
+  Quoted += Cut ? "...'" : "'";
+  return Quoted;
 }
 
 // Keeps the numbers of the section being left and takes those of the one
