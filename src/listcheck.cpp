@@ -43,6 +43,17 @@ enum SectionState : int {
   InGame = 2,
 };
 
+// With InGame, a section whose game is not looked up yet (see
+// TakeQuickHeader): the hash of its name, which Cheat.Game holds, and what
+// its entries did meanwhile.
+struct PendingGame {
+  bool Waiting;
+  std::uint64_t Hash;
+  std::int64_t Entries;
+  std::int64_t Lines;
+  unsigned Written; // bit I: Cheat holds number field I as they left it
+};
+
 struct Checker {
   DosInput *Input;
   CheckDepth Depth;
@@ -58,6 +69,7 @@ struct Checker {
   std::int64_t Piece;
   bool LineOpen; // the last piece did not end its line
   bool LongTold; // the line's length has been told
+  PendingGame Pending;
 };
 
 void Tell(Checker *C, FindingKind Kind, std::string Message, int Field = FieldNone,
@@ -84,15 +96,20 @@ std::string Quote(const char *Text, std::size_t Length) {
   return Quoted;
 }
 
-// Keeps the numbers of the section being left and takes those of the one
-// entered, so that Cheat always holds what a run for the current game holds.
-void EnterSection(Checker *C, SectionState Section, std::size_t Game) {
+// Keeps the numbers of the section being left.
+void LeaveSection(Checker *C) {
   if (C->Section == InGame) {
     GameState &Old = C->States[C->Game];
     for (int Field = 0; Field < 4; Field++)
       Old.Numbers[Field] = *RecordNumber(Field);
     Old.Set = C->Set;
   }
+}
+
+// Keeps the numbers of the section being left and takes those of the one
+// entered, so that Cheat always holds what a run for the current game holds.
+void EnterSection(Checker *C, SectionState Section, std::size_t Game) {
+  LeaveSection(C);
   C->Section = Section;
   C->Game = Game;
   if (Section == InGame) {
@@ -127,7 +144,7 @@ void PlaceGame(std::vector<std::uint64_t> *Slots, std::uint64_t Hash, std::size_
 
 // The index of the game Name, added when it is new. A list may hold a
 // game in every section, so a known one costs a hash and no allocation.
-std::size_t FindGame(Checker *C, std::string_view Name) {
+std::size_t FindGame(Checker *C, std::string_view Name, std::uint64_t Hash) {
   std::vector<std::uint64_t> &Slots = C->Slots;
   std::vector<GameCount> &Games = *C->Games;
   if (2 * (Games.size() + 1) > Slots.size()) {
@@ -135,7 +152,6 @@ std::size_t FindGame(Checker *C, std::string_view Name) {
     for (std::size_t Game = 0; Game < Games.size(); Game++)
       PlaceGame(&Slots, HashName(Games[Game].Name), Game);
   }
-  std::uint64_t Hash = HashName(Name);
   std::size_t Mask = Slots.size() - 1;
   for (std::size_t At = static_cast<std::size_t>(Hash) & Mask; Slots[At] != 0;
        At = (At + 1) & Mask) {
@@ -155,7 +171,7 @@ void TakeHeader(Checker *C, const char *Piece) {
   std::string_view Name(Cheat.Game);
   switch (ClassifySection(Cheat.Game)) {
   case SectionSelectable:
-    EnterSection(C, InGame, FindGame(C, Name));
+    EnterSection(C, InGame, FindGame(C, Name, HashName(Name)));
     return;
   case SectionCapitals:
     Tell(C, FindCapitalSection, CapitalSectionMessage(std::string(Name)));
@@ -328,9 +344,36 @@ void InspectEntry(Checker *C, const char *Piece) {
 }
 
 void CountEntry(Checker *C) {
+  std::int64_t Lines = (Cheat.Flags & FlagByteCount) + 1;
+  if (C->Pending.Waiting) {
+    C->Pending.Entries++;
+    C->Pending.Lines += Lines;
+    return;
+  }
   GameCount &Game = (*C->Games)[C->Game];
   Game.Entries++;
-  Game.Lines += (Cheat.Flags & FlagByteCount) + 1;
+  Game.Lines += Lines;
+}
+
+// Looks up the pending game and enters its section as EnterSection would
+// have at its header, then applies what its entries did since.
+void ResolveGame(Checker *C) {
+  if (!C->Pending.Waiting)
+    return;
+  C->Pending.Waiting = false;
+  std::uint32_t Kept[4];
+  for (int Field = 0; Field < 4; Field++)
+    Kept[Field] = *RecordNumber(Field);
+  C->Section = BeforeSections; // left already, at the header
+  EnterSection(C, InGame, FindGame(C, std::string_view(Cheat.Game), C->Pending.Hash));
+  for (int Field = 0; Field < 4; Field++)
+    if ((C->Pending.Written >> Field & 1) != 0)
+      *RecordNumber(Field) = Kept[Field];
+  if (C->Depth == CheckEverything)
+    C->Set |= C->Pending.Written;
+  GameCount &Game = (*C->Games)[C->Game];
+  Game.Entries += C->Pending.Entries;
+  Game.Lines += C->Pending.Lines;
 }
 
 // One piece as the converter reads it, with the findings of its line.
@@ -526,11 +569,17 @@ bool TakeQuickEntry(Checker *C, const char *Raw, const QuickLine &Line) {
                       &Cheat.Value);
     Scan::ReadHexPair(Raw + Start[2], Length[2], Raw + Start[3], Length[3], &Cheat.AltValue,
                       &Cheat.Flags);
-    C->Set = 0xF;
+    if (C->Pending.Waiting)
+      C->Pending.Written = 0xF;
+    else
+      C->Set = 0xF;
   } else if (AllSet(Hex, Start[3], Colon[3])) {
     // A count reads only the flags' two lowest bits, from the last digit.
     Cheat.Flags = LowDigit(Raw[Colon[3] - 1]);
+    C->Pending.Written |= 1u << FieldFlags;
   } else {
+    // Flags without a digit keep the game's: its record must be there.
+    ResolveGame(C);
     ReadHex(Raw + Start[3], Length[3], &Cheat.Flags);
   }
   CountEntry(C);
@@ -553,9 +602,23 @@ bool TakeQuickHeader(Checker *C, const char *Raw, const QuickLine &Line) {
   for (char Byte : Name)
     if (IsCapital(Byte))
       return false;
+  // The game is looked up only when something needs it, at the latest when
+  // the plain lines end: the lines between hide the cache miss of its slot.
+  ResolveGame(C);
+  LeaveSection(C);
   std::memcpy(Cheat.Game, Name.data(), Name.size());
   Cheat.Game[Name.size()] = '\0';
-  EnterSection(C, InGame, FindGame(C, Name));
+  std::uint64_t Hash = HashName(Name);
+#if defined(__GNUC__)
+  if (!C->Slots.empty())
+    __builtin_prefetch(&C->Slots[static_cast<std::size_t>(Hash) & (C->Slots.size() - 1)]);
+#endif
+  C->Section = InGame;
+  C->Pending.Waiting = true;
+  C->Pending.Hash = Hash;
+  C->Pending.Entries = 0;
+  C->Pending.Lines = 0;
+  C->Pending.Written = 0;
   return true;
 }
 
@@ -586,6 +649,7 @@ void TakePlainLines(Checker *C) {
     C->Line++;
     C->Piece++;
   }
+  ResolveGame(C);
   ConsumeDosInput(C->Input, At);
 }
 
@@ -633,7 +697,8 @@ bool IsShownUtf8(const unsigned char *Text, std::size_t Length, std::size_t *Siz
 
 ListResult CheckList(DosInput *Input, CheckDepth Depth, FindingSink Report, void *Context,
                      std::vector<GameCount> *Games) {
-  Checker C{Input, Depth, Report, Context, Games, {}, {}, BeforeSections, 0, 0, 1, 0, false, false};
+  Checker C{Input, Depth, Report, Context, Games, {},    {}, BeforeSections,
+            0,     0,     1,      0,       false, false, {}};
   for (;;) {
     if (!C.LineOpen)
       TakePlainLines(&C);

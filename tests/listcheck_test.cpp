@@ -72,6 +72,7 @@ TEST(CheckList, OneListPerFinding) {
       {"LongLineAsWritten", Moon + "A=1:2:3:4:" + std::string(70, 'd') + ":Note\n", {}},
       {"ColonsBeforeTheLineEndMoveNothing", Moon + "A=1:2:3:4::\nB=1:2:3:4:d::\r\n", {}},
       {"NoDigitKeepsThePreviousValue", Moon + "A=1:5:0:0:x\n[b:y]\nB=2:7:0:0:y\n[moon:z]\nC=3:zz:0:0:z\n", {"6: value 'zz' has no hex digit: the entry keeps the previous entry's value, 5"}},
+      {"NoDigitAfterAnEntryOfItsSection", "# c\n" + Moon + "A=1:5:0:0:x\nB=2:zz:0:0:y\n", {"4: value 'zz' has no hex digit: the entry keeps the previous entry's value, 5"}},
       {"NoDigitInTheFirstEntry", Moon + "A=1: :0:q:x\n", {"2: value ' ' has no hex digit: the entry keeps the value 0, since no entry of the game before set one", "2: flags 'q' has no hex digit: the entry keeps the flags 0, since no entry of the game before set one"}},
       {"TextAfterDigits", Moon + "A=4E0E:12 ab:0x7G:0:x\n", {"2: value '12 ab' has other characters after its hex digits: only '12' counts, so the value is 12", "2: second value '0x7G' has other characters after its hex digits: only '0x7' counts, so the second value is 7"}},
       {"MoreThanEightDigits", Moon + "A=123456789:000000005:0:1000000003:x\n", {"2: address '123456789' has more than 8 hex digits: only the last 8 count, so the address is 23456789", "2: flags '1000000003' has more than 8 hex digits: only the last 8 count, so the flags are 3"}},
