@@ -50,10 +50,18 @@ RC
   rm -f ready
   tmux send-keys -t "$session" -l 'touch ready'
   tmux send-keys -t "$session" Enter
-  for ((i = 0; i < 200; i++)); do
+  # The waits are long for a loaded machine (a sanitized build, every test at
+  # once); each ends as soon as the shell has done its part.
+  for ((i = 0; i < 1200; i++)); do
     [[ -f ready ]] && break
     sleep 0.05
   done
+  [[ -f ready ]] || {
+    echo "FAIL $with: the shell did not start"
+    failures=$((failures + 1))
+    tmux kill-session -t "$session"
+    continue
+  }
   run() { # keys...: types them, then Enter; prints what the command got
     rm -f got
     # A fresh line, whatever a failed row left.
@@ -63,7 +71,7 @@ RC
       if [[ $keys == Tab ]]; then tmux send-keys -t "$session" Tab; else tmux send-keys -t "$session" -l "$keys"; fi
     done
     tmux send-keys -t "$session" Enter
-    for ((i = 0; i < 100; i++)); do
+    for ((i = 0; i < 600; i++)); do
       [[ -f got ]] && break
       sleep 0.05
     done
