@@ -75,20 +75,23 @@ template <auto FindBracketOrEnd>
 CHEATLINES_INLINE std::size_t FindSkipTarget(const char *Raw, std::size_t At, std::size_t End,
                                              std::size_t *Mark) {
   std::size_t Next = *Mark;
+  // The caller has looked at a '[' at At already, and at one after a CR
+  // at At, which the tests below pass over.
+  if (Next == At && Raw[Next] == '[')
+    Next++;
   for (;; Next++) {
-    while (Next < End && Raw[Next] != '[' && Raw[Next] != DosEndOfFile) {
-      Next += FindBracketOrEnd(Raw + Next, End - Next);
-      if (Next < End && Raw[Next] != '[' && Raw[Next] != DosEndOfFile)
-        Next++;
-    }
+    Next += FindBracketOrEnd(Raw + Next, End - Next);
     if (Next >= End) {
       *Mark = End;
       return End;
     }
+    // The search may also stop at a byte that only looks like one of them.
+    char Found = Raw[Next];
+    if (Found != '[' && Found != DosEndOfFile)
+      continue;
     *Mark = Next;
-    if (Raw[Next] == DosEndOfFile)
+    if (Found == DosEndOfFile)
       return Next;
-    // A '[' at At, or after a CR at At, the caller has looked at already.
     if (Next > At && Raw[Next - 1] == '\n')
       return Next;
     if (Next > At + 1 && Raw[Next - 1] == DosCarriageReturn && Raw[Next - 2] == '\n')
@@ -152,6 +155,14 @@ std::size_t SkipPieces(const char *Raw, std::size_t At, std::size_t End, std::si
     if (*Mark < At)
       *Mark = At;
     std::size_t Target = FindSkipTarget<FindBracketOrEnd>(Raw, At, End, Mark);
+    // A header piece's start follows a line feed: when it is at most
+    // MaxPiece bytes on, every line up to it is one piece.
+    if (Target < End && Target - At <= MaxPiece && Raw[Target] != DosEndOfFile) {
+      if (Header)
+        Passing->Passed = At;
+      At = Target;
+      continue;
+    }
     // Every raw line feed ends a piece, so whole lines of at most MaxPiece
     // raw bytes, which are one piece each whatever CRs they hold, can be
     // passed over up to the last line feed in MaxPiece bytes.

@@ -122,8 +122,20 @@ CHEATLINES_INLINE std::size_t FindFirstInVectors(const char *Text, std::size_t L
     auto Found = Mark(V::Load(Text + At));
     for (std::size_t Part = Width; Part < Round; Part += Width)
       Found = V::Either(Found, Mark(V::Load(Text + At + Part)));
-    if (V::Any(Found))
-      break;
+    if (V::Any(Found)) {
+      // The round's marks as the few words that they fill, the first word
+      // that holds any telling where.
+      constexpr std::size_t PerWord = 64 / (V::Per * Width);
+      static_assert(PerWord >= 1 && 4 % PerWord == 0, "a round is whole words of marks");
+      for (std::size_t Word = 0; Word < Round; Word += PerWord * Width) {
+        std::uint64_t Hits = 0;
+        for (std::size_t Part = 0; Part < PerWord; Part++)
+          Hits |= V::Bits(Mark(V::Load(Text + At + Word + Part * Width)))
+                  << (Part * V::Per * Width);
+        if (Hits != 0)
+          return At + Word + First(Hits);
+      }
+    }
   }
   for (; At + Width <= Length; At += Width)
     if (std::uint64_t Found = V::Bits(Mark(V::Load(Text + At))); Found != 0)
