@@ -111,6 +111,8 @@ std::size_t SkipPieces(const char *Raw, std::size_t At, std::size_t End, std::si
   // Where the line that At is in began, while the lines are longer than a
   // piece; else End.
   std::size_t LongLine = End;
+  // The frontier in a local, which no store through Passing can change.
+  std::size_t Frontier = *Mark;
   while (At < End) {
     // The piece's first byte once decoded; a CR is dropped.
     char First = Raw[At];
@@ -152,9 +154,9 @@ std::size_t SkipPieces(const char *Raw, std::size_t At, std::size_t End, std::si
       LongLine = At - LongLine > LongLineLength ? At : End;
       continue;
     }
-    if (*Mark < At)
-      *Mark = At;
-    std::size_t Target = FindSkipTarget<FindBracketOrEnd>(Raw, At, End, Mark);
+    if (Frontier < At)
+      Frontier = At;
+    std::size_t Target = FindSkipTarget<FindBracketOrEnd>(Raw, At, End, &Frontier);
     // A header piece's start follows a line feed: when it is at most
     // MaxPiece bytes on, every line up to it is one piece.
     if (Target < End && Target - At <= MaxPiece && Raw[Target] != DosEndOfFile) {
@@ -186,6 +188,7 @@ std::size_t SkipPieces(const char *Raw, std::size_t At, std::size_t End, std::si
     LongLine = At;
     At += MaxPiece;
   }
+  *Mark = Frontier;
   return At;
 }
 
