@@ -123,18 +123,18 @@ CHEATLINES_INLINE std::size_t FindFirstInVectors(const char *Text, std::size_t L
     for (std::size_t Part = Width; Part < Round; Part += Width)
       Found = V::Either(Found, Mark(V::Load(Text + At + Part)));
     if (V::Any(Found)) {
-      // The round's marks as the few words that they fill, the first word
-      // that holds any telling where.
+      // Where a word holds the marks of two vectors (AVX2), the round's are
+      // told two at a time; other kernels go on vector by vector below,
+      // which costs them fewer steps (make bench, callgrind).
       constexpr std::size_t PerWord = 64 / (V::Per * Width);
-      static_assert(PerWord >= 1 && 4 % PerWord == 0, "a round is whole words of marks");
-      for (std::size_t Word = 0; Word < Round; Word += PerWord * Width) {
-        std::uint64_t Hits = 0;
-        for (std::size_t Part = 0; Part < PerWord; Part++)
-          Hits |= V::Bits(Mark(V::Load(Text + At + Word + Part * Width)))
-                  << (Part * V::Per * Width);
-        if (Hits != 0)
-          return At + Word + First(Hits);
-      }
+      if constexpr (PerWord == 2)
+        for (std::size_t Pair = 0; Pair < Round; Pair += 2 * Width) {
+          std::uint64_t Hits = V::Bits(Mark(V::Load(Text + At + Pair))) |
+                               V::Bits(Mark(V::Load(Text + At + Pair + Width))) << 32;
+          if (Hits != 0)
+            return At + Pair + First(Hits);
+        }
+      break;
     }
   }
   for (; At + Width <= Length; At += Width)
