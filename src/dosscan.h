@@ -75,20 +75,23 @@ template <auto FindBracketOrEnd>
 CHEATLINES_INLINE std::size_t FindSkipTarget(const char *Raw, std::size_t At, std::size_t End,
                                              std::size_t *Mark) {
   std::size_t Next = *Mark;
+  // The caller has looked at a '[' at At already, and at one after a CR
+  // at At, which the tests below pass over.
+  if (Next == At && Raw[Next] == '[')
+    Next++;
   for (;; Next++) {
-    while (Next < End && Raw[Next] != '[' && Raw[Next] != DosEndOfFile) {
-      Next += FindBracketOrEnd(Raw + Next, End - Next);
-      if (Next < End && Raw[Next] != '[' && Raw[Next] != DosEndOfFile)
-        Next++;
-    }
+    Next += FindBracketOrEnd(Raw + Next, End - Next);
     if (Next >= End) {
       *Mark = End;
       return End;
     }
+    // The search may also stop at a byte that only looks like one of them.
+    char Found = Raw[Next];
+    if (Found != '[' && Found != DosEndOfFile)
+      continue;
     *Mark = Next;
-    if (Raw[Next] == DosEndOfFile)
+    if (Found == DosEndOfFile)
       return Next;
-    // A '[' at At, or after a CR at At, the caller has looked at already.
     if (Next > At && Raw[Next - 1] == '\n')
       return Next;
     if (Next > At + 1 && Raw[Next - 1] == DosCarriageReturn && Raw[Next - 2] == '\n')
@@ -108,6 +111,8 @@ std::size_t SkipPieces(const char *Raw, std::size_t At, std::size_t End, std::si
   // Where the line that At is in began, while the lines are longer than a
   // piece; else End.
   std::size_t LongLine = End;
+  // The frontier in a local, which no store through Passing can change.
+  std::size_t Frontier = *Mark;
   while (At < End) {
     // The piece's first byte once decoded; a CR is dropped.
     char First = Raw[At];
@@ -149,9 +154,17 @@ std::size_t SkipPieces(const char *Raw, std::size_t At, std::size_t End, std::si
       LongLine = At - LongLine > LongLineLength ? At : End;
       continue;
     }
-    if (*Mark < At)
-      *Mark = At;
-    std::size_t Target = FindSkipTarget<FindBracketOrEnd>(Raw, At, End, Mark);
+    if (Frontier < At)
+      Frontier = At;
+    std::size_t Target = FindSkipTarget<FindBracketOrEnd>(Raw, At, End, &Frontier);
+    // A header piece's start follows a line feed: when it is at most
+    // MaxPiece bytes on, every line up to it is one piece.
+    if (Target < End && Target - At <= MaxPiece && Raw[Target] != DosEndOfFile) {
+      if (Header)
+        Passing->Passed = At;
+      At = Target;
+      continue;
+    }
     // Every raw line feed ends a piece, so whole lines of at most MaxPiece
     // raw bytes, which are one piece each whatever CRs they hold, can be
     // passed over up to the last line feed in MaxPiece bytes.
@@ -175,6 +188,7 @@ std::size_t SkipPieces(const char *Raw, std::size_t At, std::size_t End, std::si
     LongLine = At;
     At += MaxPiece;
   }
+  *Mark = Frontier;
   return At;
 }
 

@@ -366,6 +366,8 @@ TEST(ReadDosHeader, GivesTheHeadersThatPlainReadingGives) {
       {"'[' after an escaped Ctrl-Z", "x\n\r\x1A[game1:x]\n[b:c]\n"},
       {"'[' behind a NUL", std::string("x\0[game1:x]\n\0\n[b:c]\n", 20)},
       {"'[' at the start of a piece mid-line", Repeat('a', 2047) + Header + "K=1\n"},
+      {"the same, a header within a piece's reach after it",
+       Repeat('a', 2047) + Header + "K=1\n[b:B]\n"},
       {"'[' at the third piece of a line", Repeat('a', 4094) + Header},
       {"'[' one byte before a piece boundary", Repeat('a', 2046) + Header},
       {"'[' after CR-escaped bytes fill a piece", RepeatText("\ra", 2047) + Header},

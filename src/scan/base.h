@@ -122,8 +122,20 @@ CHEATLINES_INLINE std::size_t FindFirstInVectors(const char *Text, std::size_t L
     auto Found = Mark(V::Load(Text + At));
     for (std::size_t Part = Width; Part < Round; Part += Width)
       Found = V::Either(Found, Mark(V::Load(Text + At + Part)));
-    if (V::Any(Found))
+    if (V::Any(Found)) {
+      // Where a word holds the marks of two vectors (AVX2), the round's are
+      // told two at a time; other kernels go on vector by vector below,
+      // which costs them fewer steps (make bench, callgrind).
+      constexpr std::size_t PerWord = 64 / (V::Per * Width);
+      if constexpr (PerWord == 2)
+        for (std::size_t Pair = 0; Pair < Round; Pair += 2 * Width) {
+          std::uint64_t Hits = V::Bits(Mark(V::Load(Text + At + Pair))) |
+                               V::Bits(Mark(V::Load(Text + At + Pair + Width))) << 32;
+          if (Hits != 0)
+            return At + Pair + First(Hits);
+        }
       break;
+    }
   }
   for (; At + Width <= Length; At += Width)
     if (std::uint64_t Found = V::Bits(Mark(V::Load(Text + At))); Found != 0)
