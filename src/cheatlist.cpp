@@ -66,14 +66,6 @@ constexpr CharTable MakeCharTable() {
 // enough to defeat branch prediction.
 constexpr CharTable Chars = MakeCharTable();
 
-int HexDigit(char C) {
-  return Chars.Hex[static_cast<unsigned char>(C)];
-}
-
-bool IsFormatSpace(char C) {
-  return Chars.Space[static_cast<unsigned char>(C)];
-}
-
 // Copies a description field and returns its length; a line end, which can
 // only close the line, is not part of it.
 std::size_t CopyText(char *To, CheatField Field) {
@@ -88,6 +80,14 @@ std::size_t CopyText(char *To, CheatField Field) {
 }
 
 } // namespace
+
+int HexDigit(char C) {
+  return Chars.Hex[static_cast<unsigned char>(C)];
+}
+
+bool IsFormatSpace(char C) {
+  return Chars.Space[static_cast<unsigned char>(C)];
+}
 
 bool ReadHex(const char *Text, std::size_t Length, std::uint32_t *Field) {
   const char *At = Text;

@@ -34,6 +34,13 @@ constexpr bool IsCapital(char C) {
   return C >= 'A' && C <= 'Z';
 }
 
+// The value of C as a hexadecimal digit, or -1 when it is none.
+int HexDigit(char C);
+
+// Whether C is white space to formatted input (space, \t, \n, \v, \f, \r),
+// which %x skips before a number.
+bool IsFormatSpace(char C);
+
 // Reads Text[0, Length) as the %x conversion of formatted input does: white space, one
 // sign, an optional 0x prefix, then hexadecimal digits, modulo 2^32 and
 // negated after a '-'. Stores the result in *Field only when a digit was

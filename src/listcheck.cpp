@@ -226,14 +226,6 @@ struct NumberText {
   bool TextAfter;      // other than white space after the digits
 };
 
-bool IsFormatSpace(char C) {
-  return std::strchr(" \t\n\v\f\r", C) != nullptr && C != '\0';
-}
-
-bool IsHexDigit(char C) {
-  return (C >= '0' && C <= '9') || (C >= 'a' && C <= 'f') || (C >= 'A' && C <= 'F');
-}
-
 NumberText ReadNumberText(const Token &Field) {
   const char *At = Field.Start;
   const char *End = Field.Start + Field.Length;
@@ -247,7 +239,7 @@ NumberText ReadNumberText(const Token &Field) {
     At += 2;
   }
   bool Leading = true;
-  for (; At < End && IsHexDigit(*At); At++) {
+  for (; At < End && HexDigit(*At) >= 0; At++) {
     Number.Found = true;
     Leading = Leading && *At == '0';
     Number.Digits += Leading ? 0 : 1;
