@@ -7,7 +7,7 @@
 // holds after the entry. Findings come in the order of their pieces, with
 // their lines counted as the raw line feeds before them, and no message
 // holds a control byte. Lines that the reader skips, put in front, change no
-// figure.
+// figure. Every plan of the reading gives the same figures and findings.
 
 #include <algorithm>
 #include <cstddef>
@@ -46,11 +46,12 @@ void KeepFinding(void *Context, const ListFinding &Finding) {
   static_cast<std::vector<ListFinding> *>(Context)->push_back(Finding);
 }
 
-Checked Check(const std::string &File, CheckDepth Depth) {
+Checked Check(const std::string &File, CheckDepth Depth,
+              const CheckPlan &Plan = DefaultCheckPlan()) {
   std::FILE *In = OpenMemoryStream(File.data(), File.size());
   AttachDosInputStream(&Input, In, File.size());
   Checked Result;
-  Require(CheckList(&Input, Depth, KeepFinding, &Result.Findings, &Result.Games) == ListDone,
+  Require(CheckList(&Input, Depth, KeepFinding, &Result.Findings, &Result.Games, Plan) == ListDone,
           "CheckList failed on a memory stream");
   std::fclose(In);
   return Result;
@@ -70,6 +71,16 @@ std::int64_t ConvertedLines(const std::string &File, const std::string &Game) {
   std::fclose(In);
   CloseMemorySink(&Sink);
   return Count;
+}
+
+bool SameFindings(const std::vector<ListFinding> &A, const std::vector<ListFinding> &B) {
+  if (A.size() != B.size())
+    return false;
+  for (std::size_t At = 0; At < A.size(); At++)
+    if (A[At].Line != B[At].Line || A[At].Piece != B[At].Piece || A[At].Kind != B[At].Kind ||
+        A[At].Field != B[At].Field || A[At].Value != B[At].Value || A[At].Message != B[At].Message)
+      return false;
+  return true;
 }
 
 bool SameFigures(const std::vector<GameCount> &A, const std::vector<GameCount> &B) {
@@ -169,6 +180,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
     Require(Full.Games[Game].Lines == ConvertedLines(File, Full.Games[Game].Name),
             "a game's code lines differ from what ConvertCheats writes");
   CheckPieces(File, Full);
+  // Every piece read in order, and threads over blocks so small that lines
+  // fall across their edges, read it as the default plan does.
+  for (const CheckPlan &Plan : {CheckPlan{0, MinDosBlock, false}, CheckPlan{2, MinDosBlock, true}})
+    for (CheckDepth Depth : {CheckSections, CheckEverything}) {
+      Checked Other = Check(File, Depth, Plan);
+      const Checked &Default = Depth == CheckEverything ? Full : Counted;
+      Require(SameFigures(Other.Games, Default.Games) &&
+                  SameFindings(Other.Findings, Default.Findings),
+              "another plan reads the list otherwise");
+    }
 
   std::uint64_t Seed = HashBytes(File.data(), File.size());
   if (Seed % ShiftOneIn == 0) {

@@ -1,3 +1,4 @@
+#include <charconv>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -53,10 +54,28 @@ static void FlushConsole(Console *Out) {
   Out->Text.clear();
 }
 
-static void PrintConsoleText(Console *Out, const std::string &Text) {
-  Out->Text += Text;
+static void FlushWhenFull(Console *Out) {
   if (Out->Text.size() >= 1 << 16)
     FlushConsole(Out);
+}
+
+static void PrintConsoleText(Console *Out, const std::string &Text) {
+  Out->Text += Text;
+  FlushWhenFull(Out);
+}
+
+// "ENTRIES<tab>LINES<tab>NAME": a list may hold a game in every section, so
+// the line is put together in place.
+static void PrintCount(Console *Out, const GameCount &Game) {
+  char Figures[48];
+  char *End = std::to_chars(Figures, Figures + 20, Game.Entries).ptr;
+  *End++ = '\t';
+  End = std::to_chars(End, End + 20, Game.Lines).ptr;
+  *End++ = '\t';
+  Out->Text.append(Figures, static_cast<std::size_t>(End - Figures));
+  Out->Text += Game.Name;
+  Out->Text += '\n';
+  FlushWhenFull(Out);
 }
 
 // What the sinks of CheckList write to.
@@ -134,8 +153,7 @@ static int CountOrCheck(const char *CheatFileIn, GamesMode Mode, Console *Out) {
   }
   if (Mode == CountGames)
     for (const GameCount &Game : Games)
-      PrintConsoleText(Out, std::to_string(Game.Entries) + "\t" + std::to_string(Game.Lines) +
-                                "\t" + Game.Name + "\n");
+      PrintCount(Out, Game);
   FlushConsole(Out);
   PrintError(Found.Warnings);
   return Found.Count > 0 ? StatusFindings : StatusDone;

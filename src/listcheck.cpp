@@ -3,16 +3,18 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "cheatlist.h"
 #include "codeformat.h"
 #include "scan.h"
 
-// Plain lines are read where the reader read them: a stretch that begins
+// Plain lines are read where the blocks were read: a stretch that begins
 // within the bytes read ends within the block's padding.
-static_assert(DosInputPad >= LineStretch, "the read-ahead block is padded for a stretch");
+static_assert(DosInputPad >= LineStretch, "a block is padded for a stretch");
 
 namespace {
 
@@ -33,7 +35,8 @@ std::uint32_t *RecordNumber(int Field) {
 // and which of them an entry has set.
 struct GameState {
   std::uint32_t Numbers[4];
-  unsigned Set; // bit I: some entry set number field I
+  unsigned Set;       // bit I: some entry set number field I
+  std::uint64_t Hash; // HashName of its name, for the game table
 };
 
 // Where the reading is: in a section that a game name selects, or not.
@@ -43,20 +46,31 @@ enum SectionState : int {
   InGame = 2,
 };
 
-// With InGame, a section whose game is not looked up yet (see
-// TakeQuickHeader): the hash of its name, which Cheat.Game holds, and what
-// its entries did meanwhile.
-struct PendingGame {
-  bool Waiting;
-  std::uint64_t Hash;
-  std::int64_t Entries;
-  std::int64_t Lines;
-  unsigned Written; // bit I: Cheat holds number field I as they left it
+// What a run of whole lines of a block is, told from the lines alone.
+enum RunKind : std::uint8_t {
+  RunPlain = 0,  // lines that hold nothing or an entry that has nothing to tell
+  RunHeader = 1, // one header whose name a game name selects
+  RunPieces = 2, // lines that are read as pieces, with what the reading holds
+};
+
+// A run, as a block's step tells it; offsets are the block's.
+struct LineRun {
+  std::uint32_t From;
+  std::uint32_t To;
+  RunKind Kind;
+  std::uint8_t Written;     // RunPlain: bit I: some entry gives number field I
+  std::uint32_t Lines;      // RunPlain: its lines, each one piece
+  std::uint32_t Entries;    // RunPlain: its entries, which the converter takes
+  std::uint32_t CodeLines;  // RunPlain: what they write
+  std::uint32_t Numbers[4]; // RunPlain: the fields of Written as its last entry gives them
+  std::uint32_t NameAt;     // RunHeader: the name's offset
+  std::uint32_t NameLength; //
+  std::uint64_t Hash;       // RunHeader: HashName of the name
 };
 
 struct Checker {
-  DosInput *Input;
   CheckDepth Depth;
+  bool Quick; // plain lines are told from the blocks' classification
   FindingSink Report;
   void *Context;
   std::vector<GameCount> *Games;
@@ -67,9 +81,13 @@ struct Checker {
   unsigned Set;     // GameState::Set of the section's game, while in it
   std::int64_t Line;
   std::int64_t Piece;
-  bool LineOpen; // the last piece did not end its line
-  bool LongTold; // the line's length has been told
-  PendingGame Pending;
+  bool LineOpen;                          // the last piece did not end its line
+  bool LongTold;                          // the line's length has been told
+  bool Ended;                             // a Ctrl-Z ended the list
+  std::uint64_t EndedAt;                  // with Ended: the offset after it
+  std::size_t Resume;                     // where the next block's first piece begins
+  std::vector<std::vector<LineRun>> Runs; // a block's, by its slot
+  char Text[MaxPiece + 1];                // the piece being read
 };
 
 void Tell(Checker *C, FindingKind Kind, std::string Message, int Field = FieldNone,
@@ -149,8 +167,16 @@ std::size_t FindGame(Checker *C, std::string_view Name, std::uint64_t Hash) {
   std::vector<GameCount> &Games = *C->Games;
   if (2 * (Games.size() + 1) > Slots.size()) {
     Slots.assign(Slots.empty() ? 1024 : 2 * Slots.size(), 0);
-    for (std::size_t Game = 0; Game < Games.size(); Game++)
-      PlaceGame(&Slots, HashName(Games[Game].Name), Game);
+    for (std::size_t Game = 0; Game < Games.size(); Game++) {
+#if defined(__GNUC__)
+      // The slots of a large table miss the cache: ask for those ahead.
+      constexpr std::size_t Ahead = 16;
+      if (Game + Ahead < Games.size())
+        __builtin_prefetch(
+            &Slots[static_cast<std::size_t>(C->States[Game + Ahead].Hash) & (Slots.size() - 1)], 1);
+#endif
+      PlaceGame(&Slots, C->States[Game].Hash, Game);
+    }
   }
   std::size_t Mask = Slots.size() - 1;
   for (std::size_t At = static_cast<std::size_t>(Hash) & Mask; Slots[At] != 0;
@@ -161,7 +187,7 @@ std::size_t FindGame(Checker *C, std::string_view Name, std::uint64_t Hash) {
       return Game;
   }
   Games.push_back({std::string(Name), 0, 0});
-  C->States.push_back({{0, 0, 0, 0}, 0});
+  C->States.push_back({{0, 0, 0, 0}, 0, Hash});
   PlaceGame(&Slots, Hash, Games.size() - 1);
   return Games.size() - 1;
 }
@@ -336,41 +362,13 @@ void InspectEntry(Checker *C, const char *Piece) {
 }
 
 void CountEntry(Checker *C) {
-  std::int64_t Lines = (Cheat.Flags & FlagByteCount) + 1;
-  if (C->Pending.Waiting) {
-    C->Pending.Entries++;
-    C->Pending.Lines += Lines;
-    return;
-  }
   GameCount &Game = (*C->Games)[C->Game];
   Game.Entries++;
-  Game.Lines += Lines;
-}
-
-// Looks up the pending game and enters its section as EnterSection would
-// have at its header, then applies what its entries did since.
-void ResolveGame(Checker *C) {
-  if (!C->Pending.Waiting)
-    return;
-  C->Pending.Waiting = false;
-  std::uint32_t Kept[4];
-  for (int Field = 0; Field < 4; Field++)
-    Kept[Field] = *RecordNumber(Field);
-  C->Section = BeforeSections; // left already, at the header
-  EnterSection(C, InGame, FindGame(C, std::string_view(Cheat.Game), C->Pending.Hash));
-  for (int Field = 0; Field < 4; Field++)
-    if ((C->Pending.Written >> Field & 1) != 0)
-      *RecordNumber(Field) = Kept[Field];
-  if (C->Depth == CheckEverything)
-    C->Set |= C->Pending.Written;
-  GameCount &Game = (*C->Games)[C->Game];
-  Game.Entries += C->Pending.Entries;
-  Game.Lines += C->Pending.Lines;
+  Game.Lines += (Cheat.Flags & FlagByteCount) + 1;
 }
 
 // One piece as the converter reads it, with the findings of its line.
-void TakePiece(Checker *C, std::size_t Length) {
-  const char *Piece = C->Input->Piece;
+void TakePiece(Checker *C, const char *Piece, std::size_t Length) {
   bool Everything = C->Depth == CheckEverything;
   bool Ends = Piece[Length - 1] == '\n';
   if (Everything && C->LineOpen && !C->LongTold && !(Length == 1 && Ends)) {
@@ -408,8 +406,31 @@ void TakePiece(Checker *C, std::size_t Length) {
   C->Piece++;
 }
 
-// The chunk bits of the raw bytes at the reader's position, each chunk
-// scanned once however many lines it holds.
+// Reads the pieces of Block that begin in Block.Raw[*At, To), To being a
+// line's end or the block's Own; *At gets where the next piece begins.
+void TakePieces(Checker *C, const DosBlock &Block, std::size_t *At, std::size_t To) {
+  std::size_t Pos = *At;
+  while (Pos < To) {
+    // The bytes up to the block's end hold a line feed, MaxPieceRaw bytes
+    // or the rest of the file: enough for any piece that begins here.
+    std::size_t Length = 0;
+    bool CtrlZ = false;
+    Pos += TakeDosPiece(Block.Raw + Pos, Block.Length - Pos, C->Text, &Length, &CtrlZ);
+    if (Length > 0)
+      TakePiece(C, C->Text, Length);
+    if (CtrlZ) {
+      C->Ended = true;
+      C->EndedAt = Block.Offset + Pos;
+      break;
+    }
+    if (Length == 0)
+      break;
+  }
+  *At = Pos;
+}
+
+// The chunk bits of the raw bytes of a block, each chunk scanned once
+// however many lines it holds.
 struct ChunkWindow {
   const char *Raw;
   std::size_t Length;
@@ -504,11 +525,21 @@ unsigned LowDigit(char C) {
   return static_cast<unsigned>((C & 0xF) + (C >> 6) * 9) & 0xF;
 }
 
-// Takes the plain line at Raw[At, At + Line.Size), a line of the current
-// game's section that is an entry or holds nothing; false when the pieces
-// must read it.
-bool TakeQuickEntry(Checker *C, const char *Raw, const QuickLine &Line) {
-  bool Everything = C->Depth == CheckEverything;
+// What a plain line that is neither a header nor quiet is, read alone.
+enum QuickEntryKind : int {
+  QuickPieces = 0,  // the pieces must read it, with what the reading holds
+  QuickNothing = 1, // no entry, and nothing to tell
+  QuickTaken = 2,   // an entry that the converter takes, nothing to tell
+};
+
+// Reads the plain line at Raw[0, Line.Size) as an entry of a game's
+// section, without any record: a taken entry's numbers go to Numbers, and
+// *Written tells which of them it gives. A count needs the key, the four
+// numbers and a description, and of the numbers the flags' two lowest bits;
+// a check, every field as written.
+QuickEntryKind ReadQuickEntry(CheckDepth Depth, const char *Raw, const QuickLine &Line,
+                              std::uint32_t (&Numbers)[4], unsigned *Written) {
+  bool Everything = Depth == CheckEverything;
   std::size_t TextEnd = Line.TextEnd;
   bool Short = TextEnd < LineStretch;
   std::uint64_t Text = Short ? (std::uint64_t{1} << TextEnd) - 1 : ~std::uint64_t{0};
@@ -519,7 +550,8 @@ bool TakeQuickEntry(Checker *C, const char *Raw, const QuickLine &Line) {
   Fourth &= Fourth - 1;
   Fourth &= Fourth - 1;
   if (Sign == 0 || Fourth == 0)
-    return Short && !Everything; // takes nothing, or a field lies further on
+    // No entry, or a field lies further on.
+    return Short && !Everything ? QuickNothing : QuickPieces;
   // The third and fourth colons from the bits already cleared.
   std::uint64_t Third = Colons & (Colons - 1);
   Third &= Third - 1;
@@ -529,25 +561,24 @@ bool TakeQuickEntry(Checker *C, const char *Raw, const QuickLine &Line) {
                           static_cast<std::size_t>(std::countr_zero(Fourth))};
   std::size_t EqualsAt = static_cast<std::size_t>(std::countr_zero(Sign));
   // The shapes that the tokenizer reads otherwise than the colons tell: a
-  // leading '=', an empty field, a line end right after a colon. A count
-  // needs the key, the four numbers and a description; a check, every field.
+  // leading '=', an empty field, a line end right after a colon.
   std::uint64_t Marks = 0;
   if (Everything) {
     // A longer line is told here when its colons all lie in the first
     // stretch, away from its end: then no field past it can be empty.
     if (!Short && (Line.ColonsFurther || Colons >> (LineStretch - 1) != 0))
-      return false;
+      return QuickPieces;
     Marks = Sign | Colons | (Short ? std::uint64_t{1} << TextEnd : 0);
   } else {
     std::size_t After = Colon[3] + 1;
     if (After >= LineStretch)
-      return false;
+      return QuickPieces;
     Marks = Sign | (Colons & ((std::uint64_t{2} << Colon[3]) - 1));
     if (After == TextEnd || Raw[After] == ':')
       Marks |= std::uint64_t{1} << After;
   }
   if ((Marks & (Marks << 1 | 1)) != 0)
-    return false;
+    return QuickPieces;
   std::size_t Start[4] = {EqualsAt + 1, Colon[0] + 1, Colon[1] + 1, Colon[2] + 1};
   std::size_t Length[4] = {Colon[0] - Start[0], Colon[1] - Start[1], Colon[2] - Start[2],
                            Colon[3] - Start[3]};
@@ -556,32 +587,28 @@ bool TakeQuickEntry(Checker *C, const char *Raw, const QuickLine &Line) {
     // Numbers of 1 to 8 digits alone: nothing to tell.
     if (!AllSet(Hex | Colons, Start[0], Colon[3]) ||
         ((Length[0] - 1) | (Length[1] - 1) | (Length[2] - 1) | (Length[3] - 1)) >= 8)
-      return false;
-    Scan::ReadHexPair(Raw + Start[0], Length[0], Raw + Start[1], Length[1], &Cheat.Address,
-                      &Cheat.Value);
-    Scan::ReadHexPair(Raw + Start[2], Length[2], Raw + Start[3], Length[3], &Cheat.AltValue,
-                      &Cheat.Flags);
-    if (C->Pending.Waiting)
-      C->Pending.Written = 0xF;
-    else
-      C->Set = 0xF;
+      return QuickPieces;
+    Scan::ReadHexPair(Raw + Start[0], Length[0], Raw + Start[1], Length[1], &Numbers[0],
+                      &Numbers[1]);
+    Scan::ReadHexPair(Raw + Start[2], Length[2], Raw + Start[3], Length[3], &Numbers[2],
+                      &Numbers[3]);
+    *Written = 0xF;
   } else if (AllSet(Hex, Start[3], Colon[3])) {
-    // A count reads only the flags' two lowest bits, from the last digit.
-    Cheat.Flags = LowDigit(Raw[Colon[3] - 1]);
-    C->Pending.Written |= 1u << FieldFlags;
+    Numbers[FieldFlags] = LowDigit(Raw[Colon[3] - 1]);
+    *Written = 1u << FieldFlags;
+  } else if (ReadHex(Raw + Start[3], Length[3], &Numbers[FieldFlags])) {
+    *Written = 1u << FieldFlags;
   } else {
-    // Flags without a digit keep the game's: its record must be there.
-    ResolveGame(C);
-    ReadHex(Raw + Start[3], Length[3], &Cheat.Flags);
+    // Flags without a digit keep the game's: the record must be there.
+    return QuickPieces;
   }
-  CountEntry(C);
-  return true;
+  return QuickTaken;
 }
 
-// Takes the plain line at Raw[0, Line.Size), a header, when its name is one
-// that a game name selects and ends within the line's first stretch; false
-// when the pieces must read it. ParseHeader's rule, on the chunk bits.
-bool TakeQuickHeader(Checker *C, const char *Raw, const QuickLine &Line) {
+// The name of the plain header at Raw[0, Line.Size) when it is one that a
+// game name selects and ends within the line's first stretch: ParseHeader's
+// rule, on the chunk bits. Its offset and length go to *At and *Length.
+bool ReadQuickHeader(const char *Raw, const QuickLine &Line, std::size_t *At, std::size_t *Length) {
   if (Line.TextEnd >= LineStretch)
     return false;
   std::uint64_t Colons = Line.First.Colons & ((std::uint64_t{1} << Line.TextEnd) - 1);
@@ -590,72 +617,217 @@ bool TakeQuickHeader(Checker *C, const char *Raw, const QuickLine &Line) {
   std::uint64_t After = Colons & ~((std::uint64_t{1} << Start) - 1);
   if (Start >= Line.TextEnd || After == 0)
     return false;
-  std::string_view Name(Raw + Start, static_cast<std::size_t>(std::countr_zero(After)) - Start);
-  for (char Byte : Name)
-    if (IsCapital(Byte))
+  std::size_t End = static_cast<std::size_t>(std::countr_zero(After));
+  for (std::size_t Byte = Start; Byte < End; Byte++)
+    if (IsCapital(Raw[Byte]))
       return false;
-  // The game is looked up only when something needs it, at the latest when
-  // the plain lines end: the lines between hide the cache miss of its slot.
-  ResolveGame(C);
-  LeaveSection(C);
-  std::memcpy(Cheat.Game, Name.data(), Name.size());
-  Cheat.Game[Name.size()] = '\0';
-  std::uint64_t Hash = HashName(Name);
-#if defined(__GNUC__)
-  if (!C->Slots.empty())
-    __builtin_prefetch(&C->Slots[static_cast<std::size_t>(Hash) & (C->Slots.size() - 1)]);
-#endif
-  C->Section = InGame;
-  C->Pending.Waiting = true;
-  C->Pending.Hash = Hash;
-  C->Pending.Entries = 0;
-  C->Pending.Lines = 0;
-  C->Pending.Written = 0;
+  *At = Start;
+  *Length = End - Start;
   return true;
 }
 
-// Reads the plain lines at the reader's position where they were read, up to
-// the first that the pieces must tell: a header they cannot, a line that is not plain,
-// and, for a full check, any line that has something to tell or may have.
-void TakePlainLines(Checker *C) {
-  std::size_t Length = 0;
-  const char *Raw = PeekDosInput(C->Input, &Length);
-  ChunkWindow Window{Raw, Length, ~std::size_t{0} - LineStretch, {}, {}};
-  bool Everything = C->Depth == CheckEverything;
-  std::size_t At = 0;
-  QuickLine Line;
-  while (At < Length && ShapeQuickLine(&Window, At, &Line)) {
-    bool Quiet = Line.TextEnd == 0 || Raw[At] == '#';
-    if (Raw[At] == '[') {
-      if (!TakeQuickHeader(C, Raw + At, Line))
-        break;
-    } else if (!Quiet) {
-      if (C->Section == InGame) {
-        if (!TakeQuickEntry(C, Raw + At, Line))
-          break;
-      } else if (C->Section == BeforeSections && Everything) {
-        break;
-      }
-    }
-    At += Line.Size;
-    C->Line++;
-    C->Piece++;
-  }
-  ResolveGame(C);
-  ConsumeDosInput(C->Input, At);
+// The end of the line that begins at Raw[At], within Raw[0, Own).
+std::size_t LineEnd(const char *Raw, std::size_t At, std::size_t Own) {
+  const void *Feed = std::memchr(Raw + At, '\n', Own - At);
+  return Feed != nullptr ? static_cast<std::size_t>(static_cast<const char *>(Feed) - Raw) + 1
+                         : Own;
 }
 
-// The raw bytes after the Ctrl-Z that ended the input, or 0 at the end of
-// the file; sets Input->Failed when they cannot be read.
-std::uint64_t CountUnread(DosInput *Input) {
-  std::uint64_t Count = Input->End - Input->Start;
-  if (Input->AtEof)
-    return Count;
-  for (std::size_t Got; (Got = std::fread(Input->Raw, 1, DosInputBlock, Input->File)) > 0;)
-    Count += Got;
-  if (std::ferror(Input->File))
-    Input->Failed = true;
-  return Count;
+// Adds the lines Raw[From, To) as lines that the pieces read.
+void AddPieces(std::vector<LineRun> *Runs, std::size_t From, std::size_t To) {
+  if (!Runs->empty() && Runs->back().Kind == RunPieces && Runs->back().To == From) {
+    Runs->back().To = static_cast<std::uint32_t>(To);
+    return;
+  }
+  LineRun Run{};
+  Run.From = static_cast<std::uint32_t>(From);
+  Run.To = static_cast<std::uint32_t>(To);
+  Run.Kind = RunPieces;
+  Runs->push_back(Run);
+}
+
+// A block's step: its lines as runs, told from each line alone.
+void ClassifyBlock(const Checker *C, const DosBlock &Block, std::vector<LineRun> *Runs) {
+  Runs->clear();
+  const char *Raw = Block.Raw;
+  std::size_t Own = Block.Own;
+  std::size_t At = 0;
+  if (!C->Quick) {
+    AddPieces(Runs, 0, Own);
+    return;
+  }
+  if (Block.MidLine) {
+    At = LineEnd(Raw, 0, Own);
+    AddPieces(Runs, 0, At);
+  }
+  ChunkWindow Window{Raw, Own, ~std::size_t{0} - LineStretch, {}, {}};
+  LineRun Plain{};
+  auto ClosePlain = [&] {
+    if (Plain.Lines > 0) {
+      Plain.To = static_cast<std::uint32_t>(At);
+      Runs->push_back(Plain);
+    }
+    Plain = LineRun{};
+  };
+  QuickLine Line;
+  while (At < Own) {
+    if (!ShapeQuickLine(&Window, At, &Line)) {
+      ClosePlain();
+      std::size_t To = LineEnd(Raw, At, Own);
+      AddPieces(Runs, At, To);
+      At = To;
+      continue;
+    }
+    const char *Text = Raw + At;
+    QuickEntryKind Kind = QuickNothing;
+    std::uint32_t Numbers[4];
+    unsigned Written = 0;
+    if (Text[0] == '[') {
+      ClosePlain();
+      std::size_t NameAt = 0;
+      std::size_t NameLength = 0;
+      if (ReadQuickHeader(Text, Line, &NameAt, &NameLength)) {
+        LineRun Header{};
+        Header.From = static_cast<std::uint32_t>(At);
+        Header.To = static_cast<std::uint32_t>(At + Line.Size);
+        Header.Kind = RunHeader;
+        Header.NameAt = static_cast<std::uint32_t>(At + NameAt);
+        Header.NameLength = static_cast<std::uint32_t>(NameLength);
+        Header.Hash = HashName(std::string_view(Text + NameAt, NameLength));
+        Runs->push_back(Header);
+      } else {
+        AddPieces(Runs, At, At + Line.Size);
+      }
+      At += Line.Size;
+      continue;
+    }
+    if (Line.TextEnd > 0 && Text[0] != '#')
+      Kind = ReadQuickEntry(C->Depth, Text, Line, Numbers, &Written);
+    if (Kind == QuickPieces) {
+      ClosePlain();
+      AddPieces(Runs, At, At + Line.Size);
+      At += Line.Size;
+      continue;
+    }
+    if (Plain.Lines == 0) {
+      Plain.From = static_cast<std::uint32_t>(At);
+      Plain.Kind = RunPlain;
+    }
+    Plain.Lines++;
+    if (Kind == QuickTaken) {
+      Plain.Entries++;
+      Plain.CodeLines += (Numbers[FieldFlags] & FlagByteCount) + 1;
+      for (int Field = 0; Field < 4; Field++)
+        if ((Written >> Field & 1) != 0)
+          Plain.Numbers[Field] = Numbers[Field];
+      Plain.Written = static_cast<std::uint8_t>(Plain.Written | Written);
+    }
+    At += Line.Size;
+  }
+  ClosePlain();
+}
+
+void StepBlock(void *Context, const DosBlock &Block) {
+  const auto *C = static_cast<const Checker *>(Context);
+  ClassifyBlock(C, Block, const_cast<std::vector<LineRun> *>(&C->Runs[Block.Slot]));
+}
+
+// Brings the lines for the header Run into the cache: its name, which the
+// thread that read it holds, and its slot in the game table.
+void PrefetchGame(const Checker *C, const DosBlock &Block, const LineRun &Run) {
+#if defined(__GNUC__)
+  __builtin_prefetch(Block.Raw + Run.NameAt);
+  if (C->Slots.empty())
+    return;
+  std::size_t At = static_cast<std::size_t>(Run.Hash) & (C->Slots.size() - 1);
+  __builtin_prefetch(&C->Slots[At]);
+#else
+  (void)C;
+  (void)Block;
+  (void)Run;
+#endif
+}
+
+// The game that the slot of Run's hash holds, once the slot is there.
+void PrefetchEntry(const Checker *C, const LineRun &Run) {
+#if defined(__GNUC__)
+  if (C->Slots.empty())
+    return;
+  std::uint64_t Slot = C->Slots[static_cast<std::size_t>(Run.Hash) & (C->Slots.size() - 1)];
+  auto Game = static_cast<std::size_t>((Slot & SlotIndex) - 1);
+  if (Slot != 0 && ((Slot ^ Run.Hash) & ~SlotIndex) == 0 && Game < C->States.size()) {
+    __builtin_prefetch(&(*C->Games)[Game]);
+    __builtin_prefetch(&C->States[Game]);
+  }
+#else
+  (void)C;
+  (void)Run;
+#endif
+}
+
+// The headers this many runs ahead have their slot prefetched, and half as
+// many ahead their game: the table's lines miss the cache at every header
+// of a list of many games.
+constexpr std::size_t PrefetchAhead = 32;
+
+// Takes the runs of one block in order, with what the reading holds.
+DosBlockNext TakeBlock(void *Context, const DosBlock &Block) {
+  auto *C = static_cast<Checker *>(Context);
+  const std::vector<LineRun> &Runs = C->Runs[Block.Slot];
+  bool Everything = C->Depth == CheckEverything;
+  std::size_t At = C->Resume;
+  for (std::size_t Index = 0; Index < Runs.size() && !C->Ended; Index++) {
+    const LineRun &Run = Runs[Index];
+#if defined(__GNUC__)
+    // Another thread wrote the runs: bring them over well before they are
+    // looked at.
+    __builtin_prefetch(Runs.data() + Index + 2 * PrefetchAhead);
+#endif
+    if (Index + PrefetchAhead < Runs.size() && Runs[Index + PrefetchAhead].Kind == RunHeader)
+      PrefetchGame(C, Block, Runs[Index + PrefetchAhead]);
+    if (Index + PrefetchAhead / 2 < Runs.size() &&
+        Runs[Index + PrefetchAhead / 2].Kind == RunHeader)
+      PrefetchEntry(C, Runs[Index + PrefetchAhead / 2]);
+    switch (Run.Kind) {
+    case RunPieces:
+      TakePieces(C, Block, &At, Run.To);
+      break;
+    case RunHeader: {
+      std::string_view Name(Block.Raw + Run.NameAt, Run.NameLength);
+      std::memcpy(Cheat.Game, Name.data(), Name.size());
+      Cheat.Game[Name.size()] = '\0';
+      EnterSection(C, InGame, FindGame(C, Name, Run.Hash));
+      C->Line++;
+      C->Piece++;
+      At = Run.To;
+      break;
+    }
+    case RunPlain:
+      if (C->Section == BeforeSections && Everything && Run.Entries > 0) {
+        TakePieces(C, Block, &At, Run.To);
+        break;
+      }
+      if (C->Section == InGame) {
+        GameCount &Game = (*C->Games)[C->Game];
+        Game.Entries += Run.Entries;
+        Game.Lines += Run.CodeLines;
+        for (int Field = 0; Field < 4; Field++)
+          if ((Run.Written >> Field & 1) != 0)
+            *RecordNumber(Field) = Run.Numbers[Field];
+        if (Everything)
+          C->Set |= Run.Written;
+      }
+      C->Line += Run.Lines;
+      C->Piece += Run.Lines;
+      At = Run.To;
+      break;
+    }
+  }
+  if (C->Ended)
+    return Everything ? DosBlocksReadOn : DosBlocksStopped;
+  // Where a line without a line feed in this block goes on in the next.
+  C->Resume = At - Block.Own;
+  return DosBlocksOn;
 }
 
 // Whether Text[0, Length) begins with a UTF-8 character that a message may
@@ -687,30 +859,35 @@ bool IsShownUtf8(const unsigned char *Text, std::size_t Length, std::size_t *Siz
 
 } // namespace
 
+CheckPlan DefaultCheckPlan() {
+  // The reading alone is about as fast as the steps of several threads, and
+  // the caller's thread takes every block: more threads only wait.
+  unsigned Cores = std::thread::hardware_concurrency();
+  std::size_t Workers = Cores > 2 ? Cores - 2 : 1;
+  return {Workers < MaxCheckWorkers ? Workers : MaxCheckWorkers, CheckBlock, true};
+}
+
 ListResult CheckList(DosInput *Input, CheckDepth Depth, FindingSink Report, void *Context,
-                     std::vector<GameCount> *Games) {
-  Checker C{Input, Depth, Report, Context, Games, {},    {}, BeforeSections,
-            0,     0,     1,      0,       false, false, {}};
-  for (;;) {
-    if (!C.LineOpen)
-      TakePlainLines(&C);
-    std::size_t Length = ReadDosPiece(Input);
-    if (Length == 0)
-      break;
-    TakePiece(&C, Length);
-  }
-  EnterSection(&C, BeforeSections, 0);
+                     std::vector<GameCount> *Games, const CheckPlan &Plan) {
+  auto C = std::make_unique<Checker>();
+  C->Depth = Depth;
+  C->Quick = Plan.Quick;
+  C->Report = Report;
+  C->Context = Context;
+  C->Games = Games;
+  C->Section = BeforeSections;
+  C->Line = 1;
+  DosBlockPlan Blocks{Plan.Workers, Plan.Block};
+  C->Runs.resize(DosBlockSlots(Blocks));
+  std::uint64_t Read = 0;
+  ReadDosBlocks(Input, Blocks, StepBlock, TakeBlock, C.get(), &Read);
+  EnterSection(C.get(), BeforeSections, 0);
   if (Input->Failed)
     return ListReadFailed;
-  if (Depth == CheckEverything) {
-    std::uint64_t Unread = CountUnread(Input);
-    if (Input->Failed)
-      return ListReadFailed;
-    if (Unread > 0)
-      Tell(&C, FindCtrlZ,
-           "Ctrl-Z ends the list for cheatlines: the " + std::to_string(Unread) +
-               " bytes after it are never read");
-  }
+  if (Depth == CheckEverything && C->Ended && Read > C->EndedAt)
+    Tell(C.get(), FindCtrlZ,
+         "Ctrl-Z ends the list for cheatlines: the " + std::to_string(Read - C->EndedAt) +
+             " bytes after it are never read");
   return ListDone;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dosblocks.h"
 #include "dosread.h"
 #include "gamelist.h"
 
@@ -65,18 +66,38 @@ enum CheckDepth : int {
   CheckEverything = 1,
 };
 
-// Reads every piece of Input and appends to *Games, which starts empty, one
-// GameCount for each name of SectionSelectable, in the order of its first
-// section; each holds what cheatlines converts for that name, every entry
-// read by the converter's rules with the record as that run leaves it. Hands
-// the findings to Report (with Context) as they come: with CheckSections
+// How CheckList reads: in blocks of Block bytes, whose lines Workers threads
+// besides the caller's classify, each line alone, while the caller's thread
+// takes the blocks in order. Without Quick, every line is read as a piece on
+// the caller's thread, exactly as the converter reads it: what the tests
+// hold the classification to. The figures and findings never depend on it.
+struct CheckPlan {
+  std::size_t Workers;
+  std::size_t Block; // at least MinDosBlock
+  bool Quick;
+};
+
+// The block of the default plan, and its most threads.
+constexpr std::size_t CheckBlock = std::size_t{1} << 20;
+constexpr std::size_t MaxCheckWorkers = 8;
+
+// The plan for this machine: as many threads as it has cores but two, up to
+// MaxCheckWorkers, and at least one.
+CheckPlan DefaultCheckPlan();
+
+// Reads every piece of Input, fresh from AttachDosInput, as Plan says, and
+// appends to *Games, which starts empty, one GameCount for each name of
+// SectionSelectable, in the order of its first section; each holds what
+// cheatlines converts for that name, every entry read by the converter's
+// rules with the record as that run leaves it. Hands the findings to Report
+// (with Context), on the caller's thread, as they come: with CheckSections
 // those about headers, with CheckEverything all of them; entries of a section
 // that nothing selects get none of their own. Begins from the empty section,
 // whatever Cheat held; Cheat is left with what the last section read left.
 // Returns ListDone, or ListReadFailed when a read failed: the findings made
 // by then have been handed out, and *Games holds what came before.
 ListResult CheckList(DosInput *Input, CheckDepth Depth, FindingSink Report, void *Context,
-                     std::vector<GameCount> *Games);
+                     std::vector<GameCount> *Games, const CheckPlan &Plan = DefaultCheckPlan());
 
 // Text[0, Length) for a message: bytes below 0x20, 0x7F, the control
 // characters U+0080 to U+009F and bytes that are not UTF-8 become \t, \n, \r

@@ -26,10 +26,11 @@ void KeepFinding(void *Context, const ListFinding &Finding) {
   static_cast<std::vector<ListFinding> *>(Context)->push_back(Finding);
 }
 
-Checked Check(const std::string &Raw, CheckDepth Depth = CheckEverything) {
+Checked Check(const std::string &Raw, CheckDepth Depth = CheckEverything,
+              const CheckPlan &Plan = DefaultCheckPlan()) {
   std::unique_ptr<DosInput> Input = OpenMemoryInput(Raw);
   Checked Out;
-  Out.Result = CheckList(Input.get(), Depth, KeepFinding, &Out.Findings, &Out.Games);
+  Out.Result = CheckList(Input.get(), Depth, KeepFinding, &Out.Findings, &Out.Games, Plan);
   CloseDosInput(Input.get());
   return Out;
 }
@@ -295,6 +296,73 @@ TEST(CheckList, AgreesWithTheConverterOnRandomLists) {
   EXPECT_GT(EntriesSeen, 1000);
   RecordProperty("lists", Lists);
   RecordProperty("entries", static_cast<int>(EntriesSeen));
+}
+
+// A list of many random lists in a row, so that it spans many of the
+// smallest blocks: some of its lines longer than a block and without a line
+// feed for a long way, some ending in runs of carriage returns; a Ctrl-Z, if
+// any, near its end.
+std::string MakeLongRandomList(std::mt19937 *Random) {
+  auto Pick = [&](std::size_t Count) { return static_cast<std::size_t>((*Random)() % Count); };
+  std::string Raw;
+  while (Raw.size() < 40000) {
+    std::string List = MakeRandomList(Random);
+    std::erase(List, '\x1A');
+    Raw += List;
+    if (Pick(6) == 0) {
+      std::string Long(MinDosBlock + Pick(2 * MinDosBlock), 'e');
+      for (std::size_t Byte = 0; Byte < Long.size(); Byte += 1 + Pick(3000))
+        Long[Byte] = Pick(2) ? '\r' : ':';
+      Raw += (Pick(2) ? "[moon:x]\nA=1:2:3:4:" : "") + Long + (Pick(2) ? "\r\r\n" : "\n");
+    }
+  }
+  if (Pick(4) == 0)
+    Raw += "\x1A" + std::string(Pick(5000), 'z');
+  else if (Pick(3) == 0)
+    Raw += "[moon:y]\nB=1:2:3:4:without a line feed";
+  return Raw;
+}
+
+// Field by field, for a message that shows where two readings part.
+std::string Shown(const ListFinding &Finding) {
+  return std::to_string(Finding.Line) + "/" + std::to_string(Finding.Piece) + " " +
+         std::to_string(Finding.Kind) + " " + std::to_string(Finding.Field) + " " +
+         std::to_string(Finding.Value) + " " + Finding.Message;
+}
+
+TEST(CheckList, EveryPlanReadsAsEveryPieceInOrderDoes) {
+  // The reference: every line read as a piece, on this thread. Then the
+  // classification alone, and threads over blocks so small that lines, CR
+  // LFs and pieces fall across their edges.
+  const CheckPlan Reference{0, MinDosBlock, false};
+  const std::vector<CheckPlan> Plans = {{0, MinDosBlock, true},
+                                        {3, MinDosBlock, true},
+                                        {2, MinDosBlock + 777, true},
+                                        DefaultCheckPlan()};
+  std::mt19937 Random(22);
+  for (int Round = 0; Round < 40; Round++) {
+    std::string Raw = MakeLongRandomList(&Random);
+    for (CheckDepth Depth : {CheckSections, CheckEverything}) {
+      Checked Want = Check(Raw, Depth, Reference);
+      ASSERT_EQ(Want.Result, ListDone);
+      for (const CheckPlan &Plan : Plans) {
+        Checked Got = Check(Raw, Depth, Plan);
+        std::string Where = "round " + std::to_string(Round) + ", depth " + std::to_string(Depth) +
+                            ", " + std::to_string(Plan.Workers) + " threads, blocks of " +
+                            std::to_string(Plan.Block);
+        ASSERT_EQ(Got.Result, ListDone) << Where;
+        ASSERT_EQ(Got.Games.size(), Want.Games.size()) << Where;
+        for (std::size_t Game = 0; Game < Want.Games.size(); Game++) {
+          EXPECT_EQ(Got.Games[Game].Name, Want.Games[Game].Name) << Where;
+          EXPECT_EQ(Got.Games[Game].Entries, Want.Games[Game].Entries) << Where;
+          EXPECT_EQ(Got.Games[Game].Lines, Want.Games[Game].Lines) << Where;
+        }
+        ASSERT_EQ(Got.Findings.size(), Want.Findings.size()) << Where;
+        for (std::size_t Finding = 0; Finding < Want.Findings.size(); Finding++)
+          ASSERT_EQ(Shown(Got.Findings[Finding]), Shown(Want.Findings[Finding])) << Where;
+      }
+    }
+  }
 }
 
 } // namespace

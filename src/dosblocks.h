@@ -1,0 +1,64 @@
+#ifndef CHEATLINES_DOSBLOCKS_H
+#define CHEATLINES_DOSBLOCKS_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "dosread.h"
+
+// A whole list read in large blocks of whole lines, for a reader that looks
+// at every line: worker threads read the blocks one after another and each
+// classifies the block it read, while the caller's thread takes the blocks in
+// file order. Every raw line feed ends a piece, so a block that begins after
+// one begins at a piece's start, whatever came before.
+
+// One block as it was read.
+struct DosBlock {
+  const char *Raw;      // Raw[0, Length) read; DosInputPad readable bytes after them
+  std::size_t Length;   //
+  std::size_t Own;      // the block's lines: the rest is read again at the next block's start
+  std::uint64_t Offset; // of Raw[0] in the file
+  std::uint64_t Number; // counted from 0 in file order
+  std::size_t Slot;     // which of the caller's DosBlockSlots work areas is this block's
+  bool MidLine;         // Raw[0] continues a line that an earlier block began
+  bool Last;            // no bytes follow Raw[Length): the file ended, or a read failed
+};
+// Own ends after the block's last line feed; when there is none, it leaves
+// MaxPieceRaw bytes after it (so a piece that begins before Own ends within
+// Raw[0, Length)), and the next block is MidLine. In the last block, Own is
+// Length.
+
+// How the blocks are shared out.
+struct DosBlockPlan {
+  std::size_t Workers; // threads besides the caller's; 0: the caller's thread does all
+  std::size_t Size;    // bytes read for a block, at least MinDosBlock
+};
+
+// The smallest block: a line feed's absence still leaves the block lines.
+constexpr std::size_t MinDosBlock = 2 * MaxPieceRaw;
+
+// The number of work areas the caller keeps, one for each block in flight.
+std::size_t DosBlockSlots(const DosBlockPlan &Plan);
+
+// Classifies Block into the work area Block.Slot; runs on any thread, for
+// blocks in any order.
+using DosBlockStep = void (*)(void *Context, const DosBlock &Block);
+
+// What the reading does after a block was taken.
+enum DosBlockNext : int {
+  DosBlocksOn = 0,      // the next block, stepped and taken
+  DosBlocksReadOn = 1,  // the rest of the file only read, for its size
+  DosBlocksStopped = 2, // nothing more
+};
+
+// Takes Block, its step done, on the caller's thread, in file order.
+using DosBlockTake = DosBlockNext (*)(void *Context, const DosBlock &Block);
+
+// Reads Input, which must be fresh from AttachDosInput, to its end in blocks
+// as Plan says, with Step and Take (and Context) for each block; *Read gets
+// the bytes read. A failed read ends the blocks, the failed block last, and
+// sets Input->Failed. Leaves the input ended.
+void ReadDosBlocks(DosInput *Input, const DosBlockPlan &Plan, DosBlockStep Step, DosBlockTake Take,
+                   void *Context, std::uint64_t *Read);
+
+#endif
