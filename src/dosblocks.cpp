@@ -132,7 +132,7 @@ void ReadDosBlocks(DosInput *Input, const DosBlockPlan &Plan, DosBlockStep Step,
     Slot.State = SlotFree;
   }
   // The first block on this thread: a list that fits it needs no other.
-  ReadBlock(&B, &B.Slots[0], 0);
+  ReadBlock(&B, B.Slots.data(), 0);
   B.NextRead = 1;
   B.ReadAll = B.Slots[0].Block.Last;
   std::vector<std::thread> Workers;
@@ -141,7 +141,7 @@ void ReadDosBlocks(DosInput *Input, const DosBlockPlan &Plan, DosBlockStep Step,
       Workers.emplace_back(Work, &B);
   Step(Context, B.Slots[0].Block);
   B.Slots[0].State = SlotStepped;
-  const DosBlock *LastRead = &B.Slots[0].Block;
+  std::uint64_t ReadEnd = 0;
   bool Taking = true;
   for (std::uint64_t Number = 0;; Number++) {
     BlockSlot &Slot = B.Slots[static_cast<std::size_t>(Number % B.Slots.size())];
@@ -164,18 +164,20 @@ void ReadDosBlocks(DosInput *Input, const DosBlockPlan &Plan, DosBlockStep Step,
       if (Number >= B.NextRead)
         break;
     }
-    LastRead = &Slot.Block;
     DosBlockNext Next = Taking ? Take(Context, Slot.Block) : DosBlocksReadOn;
+    // Once the slot is free, a worker may read the next block into it.
+    bool Last = Slot.Block.Last;
+    ReadEnd = Slot.Block.Offset + Slot.Block.Length;
     {
       std::lock_guard<std::mutex> Lock(B.Lock);
       Slot.State = SlotFree;
       B.NextTake = Number + 1;
       B.Stepping = Next == DosBlocksOn;
-      B.Stopping = Next == DosBlocksStopped || Slot.Block.Last;
+      B.Stopping = Next == DosBlocksStopped || Last;
     }
     B.Changed.notify_all();
     Taking = Next == DosBlocksOn;
-    if (Next == DosBlocksStopped || Slot.Block.Last)
+    if (Next == DosBlocksStopped || Last)
       break;
   }
   {
@@ -185,6 +187,6 @@ void ReadDosBlocks(DosInput *Input, const DosBlockPlan &Plan, DosBlockStep Step,
   B.Changed.notify_all();
   for (std::thread &Worker : Workers)
     Worker.join();
-  *Read = LastRead->Offset + LastRead->Length;
+  *Read = ReadEnd;
   Input->Ended = true;
 }

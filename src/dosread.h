@@ -8,7 +8,8 @@
 
 // Decodes one piece from the raw bytes Raw[0, Length) into Piece, which must
 // hold MaxPiece + 1 bytes and is NUL-terminated. Length must be at least
-// MaxPieceRaw unless Raw holds the whole rest of the file. Returns the number
+// MaxPieceRaw unless Raw holds a line feed or the whole rest of the file: a
+// piece ends at the first line feed at the latest. Returns the number
 // of raw bytes consumed; *PieceLength gets the piece's length (0 only at the
 // end of the input) and *Ended is set when the piece stopped at a Ctrl-Z.
 std::size_t TakeDosPiece(const char *Raw, std::size_t Length, char *Piece, std::size_t *PieceLength,
