@@ -24,38 +24,54 @@ struct BlockSlot {
 struct Blocks {
   DosInput *Input;
   std::size_t Size;
+  DosReadAt ReadAt;
   DosBlockStep Step;
   void *Context;
   std::vector<BlockSlot> Slots;
-  // The reading, one block at a time and in file order: the input, and the
-  // block whose tail the next one begins with.
+  // The reading from the stream, one block at a time and in file order.
   std::mutex Reading;
-  const DosBlock *Previous;
-  // The slots' states and what follows, which the caller's thread waits on.
+  // The slots' states and what follows, which every thread waits on.
   std::mutex Lock;
   std::condition_variable Changed;
-  std::uint64_t NextRead;
+  const DosBlock *Previous; // the block whose tail the next one begins with
+  std::uint64_t NextClaim;  // the next block that a thread takes to read
+  std::uint64_t NextRead;   // the next block to be made whole, after Previous
   std::uint64_t NextTake;
   bool ReadAll;  // the last block has been read
   bool Stepping; // the steps are still wanted
   bool Stopping; // nothing more is read
+  bool Failed;   // a read at an offset failed
 };
 
-// The bytes of the carry have no line feed: those after a block's last one,
-// or a line without any that goes on.
-void ReadBlock(Blocks *B, BlockSlot *Slot, std::uint64_t Number) {
-  DosInput *Input = B->Input;
-  char *Raw = Slot->Raw.get();
+// The bytes of a block's file range: at Slot->Raw + Size, before which the
+// block that reads them puts the carry of the one before.
+char *FreshBytes(const Blocks *B, BlockSlot *Slot) {
+  return Slot->Raw.get() + B->Size;
+}
+
+// Reads the file range of block Number into its slot: Got gets the bytes.
+std::size_t ReadRange(Blocks *B, BlockSlot *Slot, std::uint64_t Number, bool *Failed) {
+  if (B->ReadAt != nullptr)
+    return B->ReadAt(B->Input->File, FreshBytes(B, Slot), B->Size, Number * B->Size, Failed);
+  std::size_t Got = std::fread(FreshBytes(B, Slot), 1, B->Size, B->Input->File);
+  *Failed = Got < B->Size && std::ferror(B->Input->File) != 0;
+  return Got;
+}
+
+// Makes the block of Number whole once its range is read, Got bytes, and the
+// block before it is: the tail of that one, which holds no line feed (the
+// bytes after its last one, or a line without any that goes on), goes in
+// front. In file order, with B->Lock held.
+void MakeBlock(Blocks *B, BlockSlot *Slot, std::uint64_t Number, std::size_t Got, bool Failed) {
   const DosBlock *Previous = B->Previous;
   std::size_t Carry = Previous != nullptr ? Previous->Length - Previous->Own : 0;
+  char *Raw = FreshBytes(B, Slot) - Carry;
   if (Carry > 0)
     std::memcpy(Raw, Previous->Raw + Previous->Own, Carry);
-  std::size_t Want = Carry + B->Size;
-  std::size_t Got = std::fread(Raw + Carry, 1, B->Size, Input->File);
   std::size_t Length = Carry + Got;
-  bool Last = Length < Want;
-  if (Last && std::ferror(Input->File))
-    Input->Failed = true;
+  bool Last = Got < B->Size || Failed;
+  if (Failed)
+    B->Input->Failed = true;
   std::memset(Raw + Length, 0, DosInputPad);
   std::size_t Own = Length;
   if (!Last) {
@@ -74,31 +90,63 @@ void ReadBlock(Blocks *B, BlockSlot *Slot, std::uint64_t Number) {
   Block.MidLine = Previous != nullptr && Previous->Raw[Previous->Own - 1] != '\n';
   Block.Last = Last;
   B->Previous = &Block;
+  B->NextRead = Number + 1;
+  B->ReadAll = Last;
+  Slot->State = SlotStepping;
 }
 
-// A worker: reads the next block where a slot is free, then steps it.
+// Takes the next block where a slot is free: its number, or false when
+// nothing more is to be read. A slot is free once its block is taken and
+// the block after that one has its carry: then nothing reads its bytes.
+bool ClaimBlock(Blocks *B, std::unique_lock<std::mutex> *Lock, std::uint64_t *Number) {
+  B->Changed.wait(*Lock, [B] {
+    std::uint64_t Count = B->Slots.size();
+    return B->Stopping || B->ReadAll ||
+           (B->NextClaim < B->NextTake + Count && B->NextClaim + 1 < B->NextRead + Count);
+  });
+  if (B->Stopping || B->ReadAll)
+    return false;
+  *Number = B->NextClaim++;
+  return true;
+}
+
+// A worker: reads the next block where a slot is free, then steps it. From
+// the stream, the blocks are read one at a time; at offsets, all at once,
+// and each is made whole in file order.
 void Work(Blocks *B) {
   for (;;) {
+    std::uint64_t Number = 0;
     BlockSlot *Slot = nullptr;
     bool Step = false;
-    {
-      std::lock_guard<std::mutex> Reading(B->Reading);
-      std::uint64_t Number = 0;
+    if (B->ReadAt != nullptr) {
       {
         std::unique_lock<std::mutex> Lock(B->Lock);
-        B->Changed.wait(Lock, [B] {
-          return B->Stopping || B->ReadAll || B->NextRead < B->NextTake + B->Slots.size();
-        });
-        if (B->Stopping || B->ReadAll)
+        if (!ClaimBlock(B, &Lock, &Number))
           return;
-        Number = B->NextRead;
-        Slot = &B->Slots[static_cast<std::size_t>(Number % B->Slots.size())];
       }
-      ReadBlock(B, Slot, Number);
+      Slot = &B->Slots[static_cast<std::size_t>(Number % B->Slots.size())];
+      bool Failed = false;
+      std::size_t Got = ReadRange(B, Slot, Number, &Failed);
+      std::unique_lock<std::mutex> Lock(B->Lock);
+      B->Changed.wait(Lock,
+                      [B, Number] { return B->Stopping || B->ReadAll || B->NextRead == Number; });
+      // Past a block that ended the file, or after the taker stopped.
+      if (B->Stopping || B->ReadAll)
+        return;
+      MakeBlock(B, Slot, Number, Got, Failed);
+      Step = B->Stepping;
+    } else {
+      std::lock_guard<std::mutex> Reading(B->Reading);
+      {
+        std::unique_lock<std::mutex> Lock(B->Lock);
+        if (!ClaimBlock(B, &Lock, &Number))
+          return;
+      }
+      Slot = &B->Slots[static_cast<std::size_t>(Number % B->Slots.size())];
+      bool Failed = false;
+      std::size_t Got = ReadRange(B, Slot, Number, &Failed);
       std::lock_guard<std::mutex> Lock(B->Lock);
-      B->NextRead = Number + 1;
-      B->ReadAll = Slot->Block.Last;
-      Slot->State = SlotStepping;
+      MakeBlock(B, Slot, Number, Got, Failed);
       Step = B->Stepping;
     }
     B->Changed.notify_all();
@@ -123,18 +171,19 @@ std::size_t DosBlockSlots(const DosBlockPlan &Plan) {
 void ReadDosBlocks(DosInput *Input, const DosBlockPlan &Plan, DosBlockStep Step, DosBlockTake Take,
                    void *Context, std::uint64_t *Read) {
   std::size_t Size = Plan.Size < MinDosBlock ? MinDosBlock : Plan.Size;
-  Blocks B{Input, Size,    Step, Context, std::vector<BlockSlot>(DosBlockSlots(Plan)),
-           {},    nullptr, {},   {},      0,
-           0,     false,   true, false};
+  Blocks B{Input, Size,  Plan.ReadAt, Step,    Context, std::vector<BlockSlot>(DosBlockSlots(Plan)),
+           {},    {},    {},          nullptr, 0,       0,
+           0,     false, true,        false,   false};
   for (BlockSlot &Slot : B.Slots) {
     // Left uninitialized: a short list touches only the bytes it fills.
     Slot.Raw.reset(new char[2 * Size + DosInputPad]);
     Slot.State = SlotFree;
   }
   // The first block on this thread: a list that fits it needs no other.
-  ReadBlock(&B, B.Slots.data(), 0);
-  B.NextRead = 1;
-  B.ReadAll = B.Slots[0].Block.Last;
+  bool Failed = false;
+  std::size_t Got = ReadRange(&B, B.Slots.data(), 0, &Failed);
+  MakeBlock(&B, B.Slots.data(), 0, Got, Failed);
+  B.NextClaim = 1;
   std::vector<std::thread> Workers;
   if (!B.ReadAll)
     for (std::size_t Count = 0; Count < Plan.Workers; Count++)
@@ -149,9 +198,10 @@ void ReadDosBlocks(DosInput *Input, const DosBlockPlan &Plan, DosBlockStep Step,
       // Alone: read and step here.
       if (B.ReadAll)
         break;
-      ReadBlock(&B, &Slot, Number);
-      B.NextRead = Number + 1;
-      B.ReadAll = Slot.Block.Last;
+      Failed = false;
+      Got = ReadRange(&B, &Slot, Number, &Failed);
+      MakeBlock(&B, &Slot, Number, Got, Failed);
+      B.NextClaim = Number + 1;
       if (Taking)
         Step(Context, Slot.Block);
       Slot.State = SlotStepped;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "dosread.h"
 
@@ -28,10 +29,19 @@ struct DosBlock {
 // Raw[0, Length)), and the next block is MidLine. In the last block, Own is
 // Length.
 
+// Reads Count bytes at Offset of the file that File reads, into To, on any
+// thread and on several at once, leaving File's own position as it was;
+// returns the bytes read, fewer only at the end of the file, and sets
+// *Failed when a read fails. The system's own, for a file that it can read
+// at an offset (listfile.h: ReadListAt).
+using DosReadAt = std::size_t (*)(std::FILE *File, char *To, std::size_t Count,
+                                  std::uint64_t Offset, bool *Failed);
+
 // How the blocks are shared out.
 struct DosBlockPlan {
-  std::size_t Workers; // threads besides the caller's; 0: the caller's thread does all
-  std::size_t Size;    // bytes read for a block, at least MinDosBlock
+  std::size_t Workers;        // threads besides the caller's; 0: the caller's thread does all
+  std::size_t Size;           // bytes read for a block, at least MinDosBlock
+  DosReadAt ReadAt = nullptr; // the blocks read at once on every thread; null: in order from File
 };
 
 // The smallest block: a line feed's absence still leaves the block lines.

@@ -6,6 +6,7 @@
 #include "frontend.h"
 #include "gamelist.h"
 #include "listcheck.h"
+#include "listfile.h"
 #include "proc.h"
 
 // The status of a check that found something.
@@ -142,9 +143,12 @@ static int ListNamesOf(const char *CheatFileIn, Console *Out) {
 static int CountOrCheck(const char *CheatFileIn, GamesMode Mode, Console *Out) {
   Findings Found{CheatFileIn, Out, "", 0};
   std::vector<GameCount> Games;
+  // A file's blocks are read at once on every thread; a pipe's in order.
+  CheckPlan Plan = DefaultCheckPlan();
+  Plan.ReadAt = CanReadListAt(Input.File) ? ReadListAt : nullptr;
   ListResult Result = Mode == CheckGames
-                          ? CheckList(&Input, CheckEverything, PrintFinding, &Found, &Games)
-                          : CheckList(&Input, CheckSections, KeepWarning, &Found, &Games);
+                          ? CheckList(&Input, CheckEverything, PrintFinding, &Found, &Games, Plan)
+                          : CheckList(&Input, CheckSections, KeepWarning, &Found, &Games, Plan);
   CloseDosInput(&Input);
   if (Result != ListDone) {
     // Findings already out stay out; the status tells that the check is not whole.

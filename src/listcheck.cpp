@@ -68,6 +68,14 @@ struct LineRun {
   std::uint64_t Hash;       // RunHeader: HashName of the name
 };
 
+// What a block's step makes of it: its runs, and the names of their
+// headers, which the taker reads from here rather than from the block that
+// another core read.
+struct BlockRuns {
+  std::vector<LineRun> Runs;
+  std::string Names;
+};
+
 struct Checker {
   CheckDepth Depth;
   bool Quick; // plain lines are told from the blocks' classification
@@ -81,13 +89,13 @@ struct Checker {
   unsigned Set;     // GameState::Set of the section's game, while in it
   std::int64_t Line;
   std::int64_t Piece;
-  bool LineOpen;                          // the last piece did not end its line
-  bool LongTold;                          // the line's length has been told
-  bool Ended;                             // a Ctrl-Z ended the list
-  std::uint64_t EndedAt;                  // with Ended: the offset after it
-  std::size_t Resume;                     // where the next block's first piece begins
-  std::vector<std::vector<LineRun>> Runs; // a block's, by its slot
-  char Text[MaxPiece + 1];                // the piece being read
+  bool LineOpen;               // the last piece did not end its line
+  bool LongTold;               // the line's length has been told
+  bool Ended;                  // a Ctrl-Z ended the list
+  std::uint64_t EndedAt;       // with Ended: the offset after it
+  std::size_t Resume;          // where the next block's first piece begins
+  std::vector<BlockRuns> Runs; // a block's, by its slot
+  char Text[MaxPiece + 1];     // the piece being read
 };
 
 void Tell(Checker *C, FindingKind Kind, std::string Message, int Field = FieldNone,
@@ -152,33 +160,48 @@ constexpr int SlotIndexBits = 40;
 constexpr std::uint64_t SlotIndex = (std::uint64_t{1} << SlotIndexBits) - 1;
 
 // Puts Game, of hash Hash, in the first free slot of its run.
-void PlaceGame(std::vector<std::uint64_t> *Slots, std::uint64_t Hash, std::size_t Game) {
-  std::size_t Mask = Slots->size() - 1;
+void PlaceGame(std::uint64_t *Slots, std::size_t Mask, std::uint64_t Hash, std::size_t Game) {
   std::size_t At = static_cast<std::size_t>(Hash) & Mask;
-  while ((*Slots)[At] != 0)
+  while (Slots[At] != 0)
     At = (At + 1) & Mask;
-  (*Slots)[At] = (Hash & ~SlotIndex) | (Game + 1);
+  Slots[At] = (Hash & ~SlotIndex) | (Game + 1);
 }
 
-// The index of the game Name, added when it is new. A list may hold a
-// game in every section, so a known one costs a hash and no allocation.
-std::size_t FindGame(Checker *C, std::string_view Name, std::uint64_t Hash) {
+// The table's first size, and how much it grows at a time: a list of many
+// games grows it seldom.
+constexpr std::size_t FirstSlotCount = std::size_t{1} << 12;
+constexpr std::size_t SlotGrowth = 4;
+
+// Makes the table Count slots large, with every game in it. The slots are
+// written before they are read: a page read first, while still the
+// system's shared zero page, costs every core's TLB at its first write.
+void GrowSlots(Checker *C, std::size_t Count) {
   std::vector<std::uint64_t> &Slots = C->Slots;
-  std::vector<GameCount> &Games = *C->Games;
-  if (2 * (Games.size() + 1) > Slots.size()) {
-    Slots.assign(Slots.empty() ? 1024 : 2 * Slots.size(), 0);
-    for (std::size_t Game = 0; Game < Games.size(); Game++) {
+  Slots.assign(Count, 0);
+  std::size_t Games = C->States.size();
+  for (std::size_t Game = 0; Game < Games; Game++) {
 #if defined(__GNUC__)
-      // The slots of a large table miss the cache: ask for those ahead.
-      constexpr std::size_t Ahead = 16;
-      if (Game + Ahead < Games.size())
-        __builtin_prefetch(
-            &Slots[static_cast<std::size_t>(C->States[Game + Ahead].Hash) & (Slots.size() - 1)], 1);
+    // The slots of a large table miss the cache: ask for those ahead.
+    constexpr std::size_t Ahead = 16;
+    if (Game + Ahead < Games)
+      __builtin_prefetch(
+          &Slots[static_cast<std::size_t>(C->States[Game + Ahead].Hash) & (Count - 1)], 1);
 #endif
-      PlaceGame(&Slots, C->States[Game].Hash, Game);
-    }
+    PlaceGame(Slots.data(), Count - 1, C->States[Game].Hash, Game);
   }
-  std::size_t Mask = Slots.size() - 1;
+}
+
+constexpr std::size_t FirstGames = std::size_t{1} << 18;
+
+// The index of the game Name, of hash Hash, added when it is new. A list may
+// hold a game in every section, so a known one costs a probe and no
+// allocation.
+std::size_t FindGame(Checker *C, std::string_view Name, std::uint64_t Hash) {
+  std::vector<GameCount> &Games = *C->Games;
+  if (2 * (Games.size() + 1) > C->Slots.size())
+    GrowSlots(C, C->Slots.empty() ? FirstSlotCount : SlotGrowth * C->Slots.size());
+  std::uint64_t *Slots = C->Slots.data();
+  std::size_t Mask = C->Slots.size() - 1;
   for (std::size_t At = static_cast<std::size_t>(Hash) & Mask; Slots[At] != 0;
        At = (At + 1) & Mask) {
     std::uint64_t Slot = Slots[At];
@@ -186,9 +209,15 @@ std::size_t FindGame(Checker *C, std::string_view Name, std::uint64_t Hash) {
     if (((Slot ^ Hash) & ~SlotIndex) == 0 && Games[Game].Name == Name)
       return Game;
   }
+  if (Games.empty()) {
+    // Address space only until the games fill it: a list of many games
+    // moves them seldom.
+    Games.reserve(FirstGames);
+    C->States.reserve(FirstGames);
+  }
   Games.push_back({std::string(Name), 0, 0});
   C->States.push_back({{0, 0, 0, 0}, 0, Hash});
-  PlaceGame(&Slots, Hash, Games.size() - 1);
+  PlaceGame(Slots, Mask, Hash, Games.size() - 1);
   return Games.size() - 1;
 }
 
@@ -647,8 +676,10 @@ void AddPieces(std::vector<LineRun> *Runs, std::size_t From, std::size_t To) {
 }
 
 // A block's step: its lines as runs, told from each line alone.
-void ClassifyBlock(const Checker *C, const DosBlock &Block, std::vector<LineRun> *Runs) {
+void ClassifyBlock(const Checker *C, const DosBlock &Block, BlockRuns *Work) {
+  std::vector<LineRun> *Runs = &Work->Runs;
   Runs->clear();
+  Work->Names.clear();
   const char *Raw = Block.Raw;
   std::size_t Own = Block.Own;
   std::size_t At = 0;
@@ -691,9 +722,11 @@ void ClassifyBlock(const Checker *C, const DosBlock &Block, std::vector<LineRun>
         Header.From = static_cast<std::uint32_t>(At);
         Header.To = static_cast<std::uint32_t>(At + Line.Size);
         Header.Kind = RunHeader;
-        Header.NameAt = static_cast<std::uint32_t>(At + NameAt);
+        std::string_view Name(Text + NameAt, NameLength);
+        Header.NameAt = static_cast<std::uint32_t>(Work->Names.size());
         Header.NameLength = static_cast<std::uint32_t>(NameLength);
-        Header.Hash = HashName(std::string_view(Text + NameAt, NameLength));
+        Header.Hash = HashName(Name);
+        Work->Names += Name;
         Runs->push_back(Header);
       } else {
         AddPieces(Runs, At, At + Line.Size);
@@ -729,21 +762,18 @@ void ClassifyBlock(const Checker *C, const DosBlock &Block, std::vector<LineRun>
 
 void StepBlock(void *Context, const DosBlock &Block) {
   const auto *C = static_cast<const Checker *>(Context);
-  ClassifyBlock(C, Block, const_cast<std::vector<LineRun> *>(&C->Runs[Block.Slot]));
+  ClassifyBlock(C, Block, const_cast<BlockRuns *>(&C->Runs[Block.Slot]));
 }
 
-// Brings the lines for the header Run into the cache: its name, which the
-// thread that read it holds, and its slot in the game table.
-void PrefetchGame(const Checker *C, const DosBlock &Block, const LineRun &Run) {
+// Brings the line of the header Run's slot in the game table into the cache.
+void PrefetchGame(const Checker *C, const LineRun &Run) {
 #if defined(__GNUC__)
-  __builtin_prefetch(Block.Raw + Run.NameAt);
   if (C->Slots.empty())
     return;
   std::size_t At = static_cast<std::size_t>(Run.Hash) & (C->Slots.size() - 1);
   __builtin_prefetch(&C->Slots[At]);
 #else
   (void)C;
-  (void)Block;
   (void)Run;
 #endif
 }
@@ -773,7 +803,8 @@ constexpr std::size_t PrefetchAhead = 32;
 // Takes the runs of one block in order, with what the reading holds.
 DosBlockNext TakeBlock(void *Context, const DosBlock &Block) {
   auto *C = static_cast<Checker *>(Context);
-  const std::vector<LineRun> &Runs = C->Runs[Block.Slot];
+  const std::vector<LineRun> &Runs = C->Runs[Block.Slot].Runs;
+  const std::string &Names = C->Runs[Block.Slot].Names;
   bool Everything = C->Depth == CheckEverything;
   std::size_t At = C->Resume;
   for (std::size_t Index = 0; Index < Runs.size() && !C->Ended; Index++) {
@@ -784,7 +815,7 @@ DosBlockNext TakeBlock(void *Context, const DosBlock &Block) {
     __builtin_prefetch(Runs.data() + Index + 2 * PrefetchAhead);
 #endif
     if (Index + PrefetchAhead < Runs.size() && Runs[Index + PrefetchAhead].Kind == RunHeader)
-      PrefetchGame(C, Block, Runs[Index + PrefetchAhead]);
+      PrefetchGame(C, Runs[Index + PrefetchAhead]);
     if (Index + PrefetchAhead / 2 < Runs.size() &&
         Runs[Index + PrefetchAhead / 2].Kind == RunHeader)
       PrefetchEntry(C, Runs[Index + PrefetchAhead / 2]);
@@ -793,9 +824,7 @@ DosBlockNext TakeBlock(void *Context, const DosBlock &Block) {
       TakePieces(C, Block, &At, Run.To);
       break;
     case RunHeader: {
-      std::string_view Name(Block.Raw + Run.NameAt, Run.NameLength);
-      std::memcpy(Cheat.Game, Name.data(), Name.size());
-      Cheat.Game[Name.size()] = '\0';
+      std::string_view Name(Names.data() + Run.NameAt, Run.NameLength);
       EnterSection(C, InGame, FindGame(C, Name, Run.Hash));
       C->Line++;
       C->Piece++;
@@ -877,7 +906,7 @@ ListResult CheckList(DosInput *Input, CheckDepth Depth, FindingSink Report, void
   C->Games = Games;
   C->Section = BeforeSections;
   C->Line = 1;
-  DosBlockPlan Blocks{Plan.Workers, Plan.Block};
+  DosBlockPlan Blocks{Plan.Workers, Plan.Block, Plan.ReadAt};
   C->Runs.resize(DosBlockSlots(Blocks));
   std::uint64_t Read = 0;
   ReadDosBlocks(Input, Blocks, StepBlock, TakeBlock, C.get(), &Read);

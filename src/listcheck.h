@@ -68,13 +68,15 @@ enum CheckDepth : int {
 
 // How CheckList reads: in blocks of Block bytes, whose lines Workers threads
 // besides the caller's classify, each line alone, while the caller's thread
-// takes the blocks in order. Without Quick, every line is read as a piece on
-// the caller's thread, exactly as the converter reads it: what the tests
+// takes the blocks in order; with ReadAt, the threads also read the blocks
+// at once, at their offsets. Without Quick, every line is read as a piece
+// on the caller's thread, exactly as the converter reads it: what the tests
 // hold the classification to. The figures and findings never depend on it.
 struct CheckPlan {
   std::size_t Workers;
   std::size_t Block; // at least MinDosBlock
   bool Quick;
+  DosReadAt ReadAt = nullptr; // for a list that the system can read at an offset
 };
 
 // The block of the default plan, and its most threads.
@@ -93,7 +95,7 @@ CheckPlan DefaultCheckPlan();
 // (with Context), on the caller's thread, as they come: with CheckSections
 // those about headers, with CheckEverything all of them; entries of a section
 // that nothing selects get none of their own. Begins from the empty section,
-// whatever Cheat held; Cheat is left with what the last section read left.
+// whatever Cheat held, and leaves Cheat's fields as the reading left them.
 // Returns ListDone, or ListReadFailed when a read failed: the findings made
 // by then have been handed out, and *Games holds what came before.
 ListResult CheckList(DosInput *Input, CheckDepth Depth, FindingSink Report, void *Context,

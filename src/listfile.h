@@ -1,6 +1,7 @@
 #ifndef CHEATLINES_LISTFILE_H
 #define CHEATLINES_LISTFILE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -12,6 +13,16 @@
 // Opens Path for reading in binary, unbuffered. Returns null when it cannot
 // be opened or is a directory.
 std::FILE *OpenInputFile(const char *Path);
+
+// Whether the file that the open Input reads can be read at an offset,
+// from several threads at once: a regular file, not a pipe or a device.
+bool CanReadListAt(std::FILE *Input);
+
+// Reads Count bytes at Offset of the file that Input reads (CanReadListAt)
+// into To, without moving Input; returns the bytes read, fewer only at the
+// end of the file, and sets *Failed when a read fails. Safe on any thread.
+std::size_t ReadListAt(std::FILE *Input, char *To, std::size_t Count, std::uint64_t Offset,
+                       bool *Failed);
 
 // True when both paths exist and name the same file (device and inode, or
 // volume and file id), whatever the spelling, case or link.

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "listfile.h"
 #include "testsupport.h"
 
 namespace {
@@ -62,14 +63,28 @@ std::vector<std::string> PiecesInOrder(const std::string &Raw) {
   return Pieces;
 }
 
+// Reads Raw from memory, or from a file on disk for a plan that reads at
+// offsets.
 Taken ReadInBlocks(const std::string &Raw, const DosBlockPlan &Plan, std::uint64_t *Read,
                    DosBlockNext After = DosBlocksOn) {
-  std::unique_ptr<DosInput> Input = OpenMemoryInput(Raw);
+  DiskInput Disk;
+  std::unique_ptr<DosInput> Memory;
+  DosInput *Input = nullptr;
+  if (Plan.ReadAt != nullptr) {
+    Disk = OpenDiskInput(Raw);
+    Input = Disk.Input.get();
+  } else {
+    Memory = OpenMemoryInput(Raw);
+    Input = Memory.get();
+  }
   Taken T;
   T.After = After;
-  ReadDosBlocks(Input.get(), Plan, NoStep, TakePieces, &T, Read);
+  ReadDosBlocks(Input, Plan, NoStep, TakePieces, &T, Read);
   EXPECT_FALSE(Input->Failed);
-  CloseDosInput(Input.get());
+  if (Plan.ReadAt != nullptr)
+    CloseDiskInput(&Disk);
+  else
+    CloseDosInput(Input);
   return T;
 }
 
@@ -93,8 +108,13 @@ std::string MakeRawList(std::mt19937 *Random, std::size_t Size) {
 
 TEST(DosBlocks, TileTheFileAndCutThePiecesOfTheWholeRead) {
   std::mt19937 Random(7);
-  const std::vector<DosBlockPlan> Plans = {
-      {0, MinDosBlock}, {3, MinDosBlock}, {2, MinDosBlock + 1}, {1, 3 * MinDosBlock + 5}};
+  const std::vector<DosBlockPlan> Plans = {{0, MinDosBlock},
+                                           {3, MinDosBlock},
+                                           {2, MinDosBlock + 1},
+                                           {1, 3 * MinDosBlock + 5},
+                                           {0, MinDosBlock, ReadListAt},
+                                           {4, MinDosBlock, ReadListAt},
+                                           {2, MinDosBlock + 1, ReadListAt}};
   std::vector<std::string> Lists = {"", "a", "a\n", std::string(5 * MinDosBlock, '\r'),
                                     std::string(4 * MinDosBlock + 3, 'x') + "\nend"};
   for (int List = 0; List < 12; List++)
@@ -104,8 +124,8 @@ TEST(DosBlocks, TileTheFileAndCutThePiecesOfTheWholeRead) {
     for (const DosBlockPlan &Plan : Plans) {
       std::uint64_t Read = 0;
       Taken T = ReadInBlocks(Raw, Plan, &Read);
-      std::string Where =
-          std::to_string(Raw.size()) + " bytes, " + std::to_string(Plan.Workers) + " threads";
+      std::string Where = std::to_string(Raw.size()) + " bytes, " + std::to_string(Plan.Workers) +
+                          " threads" + (Plan.ReadAt != nullptr ? ", at offsets" : "");
       EXPECT_TRUE(T.Shaped) << Where;
       EXPECT_EQ(T.Owned, Raw) << Where;
       EXPECT_EQ(Read, Raw.size()) << Where;
@@ -119,12 +139,13 @@ TEST(DosBlocks, TileTheFileAndCutThePiecesOfTheWholeRead) {
 TEST(DosBlocks, StopOrReadOnWithoutTaking) {
   std::mt19937 Random(8);
   std::string Raw = MakeRawList(&Random, 50000);
-  for (std::size_t Workers : {0, 3}) {
+  for (const DosBlockPlan &Plan : {DosBlockPlan{0, MinDosBlock}, DosBlockPlan{3, MinDosBlock},
+                                   DosBlockPlan{3, MinDosBlock, ReadListAt}}) {
     std::uint64_t Read = 0;
-    Taken Stopped = ReadInBlocks(Raw, {Workers, MinDosBlock}, &Read, DosBlocksStopped);
+    Taken Stopped = ReadInBlocks(Raw, Plan, &Read, DosBlocksStopped);
     EXPECT_EQ(Stopped.Numbers.size(), 1u);
     // Reading on still reads every byte, for a count of those left unread.
-    Taken ReadOn = ReadInBlocks(Raw, {Workers, MinDosBlock}, &Read, DosBlocksReadOn);
+    Taken ReadOn = ReadInBlocks(Raw, Plan, &Read, DosBlocksReadOn);
     EXPECT_EQ(ReadOn.Numbers.size(), 1u);
     EXPECT_EQ(Read, Raw.size());
   }

@@ -12,6 +12,7 @@
 
 #include "cheatlist.h"
 #include "convert.h"
+#include "listfile.h"
 #include "testsupport.h"
 
 namespace {
@@ -26,10 +27,18 @@ void KeepFinding(void *Context, const ListFinding &Finding) {
   static_cast<std::vector<ListFinding> *>(Context)->push_back(Finding);
 }
 
+// Checks Raw from memory, or from a file on disk for a plan that reads at
+// offsets.
 Checked Check(const std::string &Raw, CheckDepth Depth = CheckEverything,
               const CheckPlan &Plan = DefaultCheckPlan()) {
-  std::unique_ptr<DosInput> Input = OpenMemoryInput(Raw);
   Checked Out;
+  if (Plan.ReadAt != nullptr) {
+    DiskInput Disk = OpenDiskInput(Raw);
+    Out.Result = CheckList(Disk.Input.get(), Depth, KeepFinding, &Out.Findings, &Out.Games, Plan);
+    CloseDiskInput(&Disk);
+    return Out;
+  }
+  std::unique_ptr<DosInput> Input = OpenMemoryInput(Raw);
   Out.Result = CheckList(Input.get(), Depth, KeepFinding, &Out.Findings, &Out.Games, Plan);
   CloseDosInput(Input.get());
   return Out;
@@ -338,7 +347,9 @@ TEST(CheckList, EveryPlanReadsAsEveryPieceInOrderDoes) {
   const std::vector<CheckPlan> Plans = {{0, MinDosBlock, true},
                                         {3, MinDosBlock, true},
                                         {2, MinDosBlock + 777, true},
-                                        DefaultCheckPlan()};
+                                        DefaultCheckPlan(),
+                                        {3, MinDosBlock, true, ReadListAt},
+                                        {2, MinDosBlock + 777, true, ReadListAt}};
   std::mt19937 Random(22);
   for (int Round = 0; Round < 40; Round++) {
     std::string Raw = MakeLongRandomList(&Random);
@@ -349,7 +360,8 @@ TEST(CheckList, EveryPlanReadsAsEveryPieceInOrderDoes) {
         Checked Got = Check(Raw, Depth, Plan);
         std::string Where = "round " + std::to_string(Round) + ", depth " + std::to_string(Depth) +
                             ", " + std::to_string(Plan.Workers) + " threads, blocks of " +
-                            std::to_string(Plan.Block);
+                            std::to_string(Plan.Block) +
+                            (Plan.ReadAt != nullptr ? ", at offsets" : "");
         ASSERT_EQ(Got.Result, ListDone) << Where;
         ASSERT_EQ(Got.Games.size(), Want.Games.size()) << Where;
         for (std::size_t Game = 0; Game < Want.Games.size(); Game++) {

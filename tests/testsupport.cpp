@@ -9,6 +9,8 @@
 #include <random>
 #include <system_error>
 
+#include "listfile.h"
+
 #ifdef _WIN32
 #include <io.h>
 
@@ -84,6 +86,23 @@ std::filesystem::path MakeTempFolder(const std::string &Prefix) {
   }
   ADD_FAILURE() << "cannot make a folder in " << Base.string();
   return {};
+}
+
+DiskInput OpenDiskInput(const std::string &Raw) {
+  DiskInput Disk{MakeTempFolder("cheatlines-disk"), std::make_unique<DosInput>()};
+  std::filesystem::path List = Disk.Folder / "list.txt";
+  EXPECT_TRUE(WriteFile(List, Raw));
+  std::FILE *File = OpenInputFile(List.string().c_str());
+  EXPECT_NE(File, nullptr);
+  AttachDosInput(Disk.Input.get(), File);
+  return Disk;
+}
+
+void CloseDiskInput(DiskInput *Disk) {
+  if (Disk->Input->File != nullptr)
+    CloseDosInput(Disk->Input.get());
+  std::error_code Error;
+  std::filesystem::remove_all(Disk->Folder, Error);
 }
 
 const char *ToolEmulator() {
