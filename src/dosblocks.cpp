@@ -49,8 +49,13 @@ char *FreshBytes(const Blocks *B, BlockSlot *Slot) {
   return Slot->Raw.get() + B->Size;
 }
 
-// Reads the file range of block Number into its slot: Got gets the bytes.
+// Reads the file range of block Number into its slot, which the caller
+// holds alone; returns the bytes read.
 std::size_t ReadRange(Blocks *B, BlockSlot *Slot, std::uint64_t Number, bool *Failed) {
+  // Made at its first block, and left uninitialized: a short list needs one
+  // slot and touches only the bytes it fills.
+  if (!Slot->Raw)
+    Slot->Raw.reset(new char[2 * B->Size + DosInputPad]);
   if (B->ReadAt != nullptr)
     return B->ReadAt(B->Input->File, FreshBytes(B, Slot), B->Size, Number * B->Size, Failed);
   std::size_t Got = std::fread(FreshBytes(B, Slot), 1, B->Size, B->Input->File);
@@ -174,11 +179,8 @@ void ReadDosBlocks(DosInput *Input, const DosBlockPlan &Plan, DosBlockStep Step,
   Blocks B{Input, Size,  Plan.ReadAt, Step,    Context, std::vector<BlockSlot>(DosBlockSlots(Plan)),
            {},    {},    {},          nullptr, 0,       0,
            0,     false, true,        false,   false};
-  for (BlockSlot &Slot : B.Slots) {
-    // Left uninitialized: a short list touches only the bytes it fills.
-    Slot.Raw.reset(new char[2 * Size + DosInputPad]);
+  for (BlockSlot &Slot : B.Slots)
     Slot.State = SlotFree;
-  }
   // The first block on this thread: a list that fits it needs no other.
   bool Failed = false;
   std::size_t Got = ReadRange(&B, B.Slots.data(), 0, &Failed);

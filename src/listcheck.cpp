@@ -191,7 +191,9 @@ void GrowSlots(Checker *C, std::size_t Count) {
   }
 }
 
-constexpr std::size_t FirstGames = std::size_t{1} << 18;
+// When a list has shown this many games, room is made for this many in all.
+constexpr std::size_t ManyGames = std::size_t{1} << 12;
+constexpr std::size_t ReservedGames = std::size_t{1} << 18;
 
 // The index of the game Name, of hash Hash, added when it is new. A list may
 // hold a game in every section, so a known one costs a probe and no
@@ -209,11 +211,11 @@ std::size_t FindGame(Checker *C, std::string_view Name, std::uint64_t Hash) {
     if (((Slot ^ Hash) & ~SlotIndex) == 0 && Games[Game].Name == Name)
       return Game;
   }
-  if (Games.empty()) {
+  if (Games.size() == ManyGames) {
     // Address space only until the games fill it: a list of many games
     // moves them seldom.
-    Games.reserve(FirstGames);
-    C->States.reserve(FirstGames);
+    Games.reserve(ReservedGames);
+    C->States.reserve(ReservedGames);
   }
   Games.push_back({std::string(Name), 0, 0});
   C->States.push_back({{0, 0, 0, 0}, 0, Hash});
