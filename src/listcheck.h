@@ -80,7 +80,7 @@ struct CheckPlan {
 };
 
 // The block of the default plan, and its most threads.
-constexpr std::size_t CheckBlock = std::size_t{1} << 20;
+constexpr std::size_t CheckBlock = std::size_t{1} << 19;
 constexpr std::size_t MaxCheckWorkers = 8;
 
 // The plan for this machine: as many threads as it has cores but two, up to
