@@ -40,7 +40,6 @@ struct Blocks {
   bool ReadAll;  // the last block has been read
   bool Stepping; // the steps are still wanted
   bool Stopping; // nothing more is read
-  bool Failed;   // a read at an offset failed
 };
 
 // The bytes of a block's file range: at Slot->Raw + Size, before which the
@@ -116,22 +115,24 @@ bool ClaimBlock(Blocks *B, std::unique_lock<std::mutex> *Lock, std::uint64_t *Nu
 }
 
 // A worker: reads the next block where a slot is free, then steps it. From
-// the stream, the blocks are read one at a time; at offsets, all at once,
-// and each is made whole in file order.
+// the stream, the blocks are read one at a time; at offsets, all at once.
+// Either way each is made whole in file order.
 void Work(Blocks *B) {
   for (;;) {
+    std::unique_lock<std::mutex> Reading(B->Reading, std::defer_lock);
+    if (B->ReadAt == nullptr)
+      Reading.lock();
     std::uint64_t Number = 0;
-    BlockSlot *Slot = nullptr;
+    {
+      std::unique_lock<std::mutex> Lock(B->Lock);
+      if (!ClaimBlock(B, &Lock, &Number))
+        return;
+    }
+    BlockSlot *Slot = &B->Slots[static_cast<std::size_t>(Number % B->Slots.size())];
+    bool Failed = false;
+    std::size_t Got = ReadRange(B, Slot, Number, &Failed);
     bool Step = false;
-    if (B->ReadAt != nullptr) {
-      {
-        std::unique_lock<std::mutex> Lock(B->Lock);
-        if (!ClaimBlock(B, &Lock, &Number))
-          return;
-      }
-      Slot = &B->Slots[static_cast<std::size_t>(Number % B->Slots.size())];
-      bool Failed = false;
-      std::size_t Got = ReadRange(B, Slot, Number, &Failed);
+    {
       std::unique_lock<std::mutex> Lock(B->Lock);
       B->Changed.wait(Lock,
                       [B, Number] { return B->Stopping || B->ReadAll || B->NextRead == Number; });
@@ -140,20 +141,9 @@ void Work(Blocks *B) {
         return;
       MakeBlock(B, Slot, Number, Got, Failed);
       Step = B->Stepping;
-    } else {
-      std::lock_guard<std::mutex> Reading(B->Reading);
-      {
-        std::unique_lock<std::mutex> Lock(B->Lock);
-        if (!ClaimBlock(B, &Lock, &Number))
-          return;
-      }
-      Slot = &B->Slots[static_cast<std::size_t>(Number % B->Slots.size())];
-      bool Failed = false;
-      std::size_t Got = ReadRange(B, Slot, Number, &Failed);
-      std::lock_guard<std::mutex> Lock(B->Lock);
-      MakeBlock(B, Slot, Number, Got, Failed);
-      Step = B->Stepping;
     }
+    if (Reading.owns_lock())
+      Reading.unlock();
     B->Changed.notify_all();
     if (Step)
       B->Step(B->Context, Slot->Block);
@@ -168,8 +158,8 @@ void Work(Blocks *B) {
 } // namespace
 
 std::size_t DosBlockSlots(const DosBlockPlan &Plan) {
-  // Enough for every thread to hold one while the caller takes another, and
-  // one more for the reader to go on with.
+  // Two for each thread, the caller's too: one being read or stepped while
+  // another waits to be taken.
   return 2 * (Plan.Workers + 1);
 }
 
@@ -178,7 +168,7 @@ void ReadDosBlocks(DosInput *Input, const DosBlockPlan &Plan, DosBlockStep Step,
   std::size_t Size = Plan.Size < MinDosBlock ? MinDosBlock : Plan.Size;
   Blocks B{Input, Size,  Plan.ReadAt, Step,    Context, std::vector<BlockSlot>(DosBlockSlots(Plan)),
            {},    {},    {},          nullptr, 0,       0,
-           0,     false, true,        false,   false};
+           0,     false, true,        false};
   for (BlockSlot &Slot : B.Slots)
     Slot.State = SlotFree;
   // The first block on this thread: a list that fits it needs no other.
