@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "kernels.h"
+
 namespace {
 
 enum SlotState : int {
@@ -79,10 +81,8 @@ void MakeBlock(Blocks *B, BlockSlot *Slot, std::uint64_t Number, std::size_t Got
   std::memset(Raw + Length, 0, DosInputPad);
   std::size_t Own = Length;
   if (!Last) {
-    std::size_t Feed = Length;
-    while (Feed > Carry && Raw[Feed - 1] != '\n')
-      Feed--;
-    Own = Feed > Carry ? Feed : Length - MaxPieceRaw;
+    std::size_t Feed = ActiveKernel->FindLastEither(Raw + Carry, Got, '\n', '\n');
+    Own = Feed != ScanNotFound ? Carry + Feed + 1 : Length - MaxPieceRaw;
   }
   DosBlock &Block = Slot->Block;
   Block.Raw = Raw;
