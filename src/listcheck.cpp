@@ -63,7 +63,7 @@ struct LineRun {
   std::uint32_t Entries;    // RunPlain: its entries, which the converter takes
   std::uint32_t CodeLines;  // RunPlain: what they write
   std::uint32_t Numbers[4]; // RunPlain: the fields of Written as its last entry gives them
-  std::uint32_t NameAt;     // RunHeader: the name's offset
+  std::uint32_t NameAt;     // RunHeader: the name's offset in its block's Names
   std::uint32_t NameLength; //
   std::uint64_t Hash;       // RunHeader: HashName of the name
 };
