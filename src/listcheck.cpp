@@ -712,9 +712,6 @@ void ClassifyBlock(const Checker *C, const DosBlock &Block, BlockRuns *Work) {
       continue;
     }
     const char *Text = Raw + At;
-    QuickEntryKind Kind = QuickNothing;
-    std::uint32_t Numbers[4];
-    unsigned Written = 0;
     if (Text[0] == '[') {
       ClosePlain();
       std::size_t NameAt = 0;
@@ -736,6 +733,9 @@ void ClassifyBlock(const Checker *C, const DosBlock &Block, BlockRuns *Work) {
       At += Line.Size;
       continue;
     }
+    QuickEntryKind Kind = QuickNothing;
+    std::uint32_t Numbers[4];
+    unsigned Written = 0;
     if (Line.TextEnd > 0 && Text[0] != '#')
       Kind = ReadQuickEntry(C->Depth, Text, Line, Numbers, &Written);
     if (Kind == QuickPieces) {
