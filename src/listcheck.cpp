@@ -53,9 +53,10 @@ enum RunKind : std::uint8_t {
   RunPieces = 2, // lines that are read as pieces, with what the reading holds
 };
 
-// A run, as a block's step tells it; offsets are the block's.
+// A run, as a block's step tells it: it begins where the one before it
+// ends (the block's first where its first line does), and To, the block's
+// offset, is where it ends.
 struct LineRun {
-  std::uint32_t From;
   std::uint32_t To;
   RunKind Kind;
   std::uint8_t Written;     // RunPlain: bit I: some entry gives number field I
@@ -664,14 +665,14 @@ std::size_t LineEnd(const char *Raw, std::size_t At, std::size_t Own) {
                          : Own;
 }
 
-// Adds the lines Raw[From, To) as lines that the pieces read.
-void AddPieces(std::vector<LineRun> *Runs, std::size_t From, std::size_t To) {
-  if (!Runs->empty() && Runs->back().Kind == RunPieces && Runs->back().To == From) {
+// Adds the lines from the end of the last run up to To as lines that the
+// pieces read.
+void AddPieces(std::vector<LineRun> *Runs, std::size_t To) {
+  if (!Runs->empty() && Runs->back().Kind == RunPieces) {
     Runs->back().To = static_cast<std::uint32_t>(To);
     return;
   }
   LineRun Run{};
-  Run.From = static_cast<std::uint32_t>(From);
   Run.To = static_cast<std::uint32_t>(To);
   Run.Kind = RunPieces;
   Runs->push_back(Run);
@@ -686,28 +687,33 @@ void ClassifyBlock(const Checker *C, const DosBlock &Block, BlockRuns *Work) {
   std::size_t Own = Block.Own;
   std::size_t At = 0;
   if (!C->Quick) {
-    AddPieces(Runs, 0, Own);
+    AddPieces(Runs, Own);
     return;
   }
   if (Block.MidLine) {
     At = LineEnd(Raw, 0, Own);
-    AddPieces(Runs, 0, At);
+    AddPieces(Runs, At);
   }
   ChunkWindow Window{Raw, Own, ~std::size_t{0} - LineStretch, {}, {}};
-  LineRun Plain{};
+  auto NoPlainLines = [] {
+    LineRun Run{};
+    Run.Kind = RunPlain;
+    return Run;
+  };
+  LineRun Plain = NoPlainLines();
   auto ClosePlain = [&] {
     if (Plain.Lines > 0) {
       Plain.To = static_cast<std::uint32_t>(At);
       Runs->push_back(Plain);
     }
-    Plain = LineRun{};
+    Plain = NoPlainLines();
   };
   QuickLine Line;
   while (At < Own) {
     if (!ShapeQuickLine(&Window, At, &Line)) {
       ClosePlain();
       std::size_t To = LineEnd(Raw, At, Own);
-      AddPieces(Runs, At, To);
+      AddPieces(Runs, To);
       At = To;
       continue;
     }
@@ -718,7 +724,6 @@ void ClassifyBlock(const Checker *C, const DosBlock &Block, BlockRuns *Work) {
       std::size_t NameLength = 0;
       if (ReadQuickHeader(Text, Line, &NameAt, &NameLength)) {
         LineRun Header{};
-        Header.From = static_cast<std::uint32_t>(At);
         Header.To = static_cast<std::uint32_t>(At + Line.Size);
         Header.Kind = RunHeader;
         std::string_view Name(Text + NameAt, NameLength);
@@ -728,7 +733,7 @@ void ClassifyBlock(const Checker *C, const DosBlock &Block, BlockRuns *Work) {
         Work->Names += Name;
         Runs->push_back(Header);
       } else {
-        AddPieces(Runs, At, At + Line.Size);
+        AddPieces(Runs, At + Line.Size);
       }
       At += Line.Size;
       continue;
@@ -740,13 +745,9 @@ void ClassifyBlock(const Checker *C, const DosBlock &Block, BlockRuns *Work) {
       Kind = ReadQuickEntry(C->Depth, Text, Line, Numbers, &Written);
     if (Kind == QuickPieces) {
       ClosePlain();
-      AddPieces(Runs, At, At + Line.Size);
+      AddPieces(Runs, At + Line.Size);
       At += Line.Size;
       continue;
-    }
-    if (Plain.Lines == 0) {
-      Plain.From = static_cast<std::uint32_t>(At);
-      Plain.Kind = RunPlain;
     }
     Plain.Lines++;
     if (Kind == QuickTaken) {
@@ -762,9 +763,10 @@ void ClassifyBlock(const Checker *C, const DosBlock &Block, BlockRuns *Work) {
   ClosePlain();
 }
 
+// On a worker: the block's own runs are all it writes.
 void StepBlock(void *Context, const DosBlock &Block) {
-  const auto *C = static_cast<const Checker *>(Context);
-  ClassifyBlock(C, Block, const_cast<BlockRuns *>(&C->Runs[Block.Slot]));
+  auto *C = static_cast<Checker *>(Context);
+  ClassifyBlock(C, Block, &C->Runs[Block.Slot]);
 }
 
 // Brings the line of the header Run's slot in the game table into the cache.
