@@ -34,9 +34,9 @@ void AttachDosInputStream(DosInput *Input, std::FILE *File, std::size_t Size) {
   if (Hostile[0] == '\0')
     for (std::size_t I = 0; I < sizeof Hostile; I++)
       Hostile[I] = "\n[\r\x1A"[I % 4];
-  if (Size < sizeof Input->Raw) {
-    std::size_t Room = sizeof Input->Raw - Size;
-    std::memcpy(Input->Raw + Size, Hostile, Room < sizeof Hostile ? Room : sizeof Hostile);
+  if (Size < sizeof Input->Buffer) {
+    std::size_t Room = sizeof Input->Buffer - Size;
+    std::memcpy(Input->Buffer + Size, Hostile, Room < sizeof Hostile ? Room : sizeof Hostile);
   }
 }
 

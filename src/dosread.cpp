@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "dosahead.h"
 #include "kernels.h"
 
 std::size_t TakeDosPiece(const char *Raw, std::size_t Length, char *Piece, std::size_t *PieceLength,
@@ -16,6 +17,9 @@ std::size_t SkipDosPieces(const char *Raw, std::size_t Length) {
 
 void AttachDosInput(DosInput *Input, std::FILE *File) {
   Input->File = File;
+  Input->Ahead = nullptr;
+  Input->Raw = Input->Buffer;
+  Input->Read = 0;
   Input->Start = 0;
   Input->End = 0;
   Input->Mark = 0;
@@ -28,6 +32,8 @@ void AttachDosInput(DosInput *Input, std::FILE *File) {
 }
 
 CHEATLINES_NOINLINE static void RefillDosInput(DosInput *Input) {
+  if (Input->Ahead != nullptr && TakeDosAhead(Input))
+    return;
   std::size_t Kept = Input->End - Input->Start;
   std::memmove(Input->Raw, Input->Raw + Input->Start, Kept);
   Input->Mark = Input->Mark > Input->Start ? Input->Mark - Input->Start : 0;
@@ -37,6 +43,7 @@ CHEATLINES_NOINLINE static void RefillDosInput(DosInput *Input) {
     std::size_t Got =
         std::fread(Input->Raw + Input->End, 1, DosInputBlock - Input->End, Input->File);
     Input->End += Got;
+    Input->Read += Got;
     if (Got == 0) {
       if (std::ferror(Input->File))
         Input->Failed = true;
@@ -131,6 +138,8 @@ void ConsumeDosInput(DosInput *Input, std::size_t Count) {
 }
 
 int CloseDosInput(DosInput *Input) {
+  if (Input->Ahead != nullptr)
+    CloseDosAhead(Input);
   int Result = std::fclose(Input->File) == 0 ? 0 : -1;
   Input->File = nullptr;
   return Result;

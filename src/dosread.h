@@ -2,6 +2,7 @@
 #define CHEATLINES_DOSREAD_H
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 #include "dosfile.h"
@@ -35,16 +36,29 @@ constexpr std::size_t DosInputBlock = 1 << 18;
 // or stretches; what they hold there is never used.
 constexpr std::size_t DosInputPad = 64;
 
+// Reads Count bytes at Offset of the file that File reads, into To, on any
+// thread and on several at once, leaving File's own position as it was;
+// returns the bytes read, fewer only at the end of the file, and sets
+// *Failed when a read fails. The system's own, for a file that it can read
+// at an offset (listfile.h: ReadListAt).
+using DosReadAt = std::size_t (*)(std::FILE *File, char *To, std::size_t Count,
+                                  std::uint64_t Offset, bool *Failed);
+
+struct DosAhead;
+
 // An input cheat list open for reading, with its read-ahead block.
 struct DosInput {
   std::FILE *File;
-  char Raw[DosInputBlock + DosInputPad];
-  std::size_t Start; // first unconsumed byte of Raw
-  std::size_t End;   // one past the last byte read into Raw
-  std::size_t Mark;  // Raw[Start, Mark) holds no Ctrl-Z and no '[' that begins a line
-  bool AtEof;        // the file has no bytes beyond Raw[End)
-  bool Ended;        // a Ctrl-Z or the end of the file was reached
-  bool Failed;       // a read failed; the input is incomplete
+  DosAhead *Ahead; // non-null: the blocks are read ahead on other threads (dosahead.h)
+  char *Raw;       // the bytes being read: Buffer, or a block read ahead
+  char Buffer[DosInputBlock + DosInputPad];
+  std::uint64_t Read; // bytes read into Buffer so far, the file's own position
+  std::size_t Start;  // first unconsumed byte of Raw
+  std::size_t End;    // one past the last byte read into Raw
+  std::size_t Mark;   // Raw[Start, Mark) holds no Ctrl-Z and no '[' that begins a line
+  bool AtEof;         // the file has no bytes beyond Raw[End)
+  bool Ended;         // a Ctrl-Z or the end of the file was reached
+  bool Failed;        // a read failed; the input is incomplete
   char Piece[MaxPiece + 1];
   std::size_t HeldLength;  // the length of Held, 0 when it holds no header
   char Held[MaxPiece + 1]; // the last header ReadDosHeaderSieved passed, until it hands one out
@@ -82,7 +96,8 @@ const char *PeekDosInput(DosInput *Input, std::size_t *Length);
 // whole pieces as TakeDosPiece would cut them, none of them ending the input.
 void ConsumeDosInput(DosInput *Input, std::size_t Count);
 
-// Closes the input; returns 0, or -1 when closing reported an error.
+// Closes the input, and ends its reading ahead if it has one; returns 0, or
+// -1 when closing reported an error.
 int CloseDosInput(DosInput *Input);
 
 #endif

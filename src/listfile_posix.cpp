@@ -312,6 +312,14 @@ std::FILE *OpenInputFile(const char *Path) {
   return File;
 }
 
+void BeginReaderThreads() {
+  DeferInterruptions();
+}
+
+void EndReaderThreads() {
+  AllowInterruptions();
+}
+
 bool CanReadListAt(std::FILE *Input) {
   struct stat Info;
   return fstat(fileno(Input), &Info) == 0 && S_ISREG(Info.st_mode);

@@ -454,6 +454,11 @@ std::FILE *OpenInputFile(const char *Path) {
   return File;
 }
 
+// The handler has a thread of its own and stops the main thread itself.
+void BeginReaderThreads() {}
+
+void EndReaderThreads() {}
+
 bool CanReadListAt(std::FILE *Input) {
   HANDLE File = ToHandle(_get_osfhandle(_fileno(Input)));
   return File != INVALID_HANDLE_VALUE && GetFileType(File) == FILE_TYPE_DISK;

@@ -1,0 +1,198 @@
+#include "dosahead.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+// Room before a block's bytes for what the block before left over.
+constexpr std::size_t AheadFront = 4096;
+static_assert(AheadFront >= MaxPieceRaw, "a block takes in front what a piece may still need");
+
+// How many times the reader looks for its next block before it sleeps on
+// it. Skipping other games' sections, it takes blocks faster than the
+// workers read them, and a thread woken from sleep starts long after the
+// block is there (make bench: 0.038 s against 0.044 s on the sparse list).
+constexpr int AheadSpins = 1 << 16;
+
+namespace {
+
+struct AheadSlot {
+  std::unique_ptr<char[]> Raw; // AheadFront + Size + DosInputPad bytes
+  std::uint64_t Number;        // the block it holds, once Read
+  std::size_t Got;
+  bool Failed;
+  std::atomic<bool> Read; // set by the worker that read it, cleared when the reader moves on
+};
+
+} // namespace
+
+struct DosAhead {
+  DosInput *Input;
+  DosAheadPlan Plan;
+  std::unique_ptr<AheadSlot[]> Slots;
+  std::size_t SlotCount;
+  std::vector<std::thread> Threads;
+  // What follows, which the workers and the reader wait on.
+  std::mutex Lock;
+  std::condition_variable Changed;
+  std::uint64_t Offset;    // of block 0 in the file
+  std::uint64_t NextClaim; // the next block that a worker reads
+  std::uint64_t NextTake;  // the next block that the reader takes
+  AheadSlot *Current;      // the block the reader reads, or null before the first
+  bool Started;            // the blocks are read, by the threads that could be started
+  bool ReadAll;            // a block that ended the file has been read
+  bool Stopping;
+};
+
+namespace {
+
+AheadSlot *SlotOf(DosAhead *A, std::uint64_t Number) {
+  return &A->Slots[static_cast<std::size_t>(Number % A->SlotCount)];
+}
+
+// Reads block Number into its slot, which the caller holds alone.
+void ReadBlock(DosAhead *A, AheadSlot *Slot, std::uint64_t Number) {
+  // Made when first needed, and not cleared: the read fills it.
+  if (!Slot->Raw)
+    Slot->Raw.reset(new char[AheadFront + A->Plan.Size + DosInputPad]);
+  char *Fresh = Slot->Raw.get() + AheadFront;
+  bool Failed = false;
+  Slot->Got = A->Plan.ReadAt(A->Input->File, Fresh, A->Plan.Size, A->Offset + Number * A->Plan.Size,
+                             &Failed);
+  std::memset(Fresh + Slot->Got, 0, DosInputPad);
+  Slot->Failed = Failed;
+  Slot->Number = Number;
+}
+
+bool EndsFile(const DosAhead *A, const AheadSlot *Slot) {
+  return Slot->Failed || Slot->Got < A->Plan.Size;
+}
+
+// A worker: reads the next block whose slot is free, until a block ends the
+// file or the reading stops. A block's slot is free once the reader has
+// moved on from the block that it held before, into the next one.
+void Work(DosAhead *A) {
+  std::unique_lock<std::mutex> Lock(A->Lock);
+  for (;;) {
+    A->Changed.wait(Lock, [A] {
+      return A->Stopping || A->ReadAll || A->NextClaim + 1 < A->NextTake + A->SlotCount;
+    });
+    if (A->Stopping || A->ReadAll)
+      return;
+    std::uint64_t Number = A->NextClaim++;
+    AheadSlot *Slot = SlotOf(A, Number);
+    Lock.unlock();
+    ReadBlock(A, Slot, Number);
+    Lock.lock();
+    Slot->Read.store(true, std::memory_order_release);
+    A->ReadAll = A->ReadAll || EndsFile(A, Slot);
+    A->Changed.notify_all();
+  }
+}
+
+void StartWorkers(DosAhead *A) {
+  if (A->Plan.BeginThreads != nullptr)
+    A->Plan.BeginThreads();
+  for (std::size_t Count = 0; Count < A->Plan.Workers; Count++) {
+    // The system's refusal of a thread comes as an exception, the one
+    // caught in the tool: the reader then reads the blocks itself.
+    try {
+      A->Threads.emplace_back(Work, A);
+    } catch (const std::system_error &) {
+      break;
+    }
+  }
+  if (A->Plan.EndThreads != nullptr)
+    A->Plan.EndThreads();
+}
+
+// The next block, read: by a worker, waited for, or here when there is none.
+AheadSlot *NextBlock(DosAhead *A) {
+  std::uint64_t Number = A->NextTake;
+  AheadSlot *Slot = SlotOf(A, Number);
+  if (A->Threads.empty()) {
+    ReadBlock(A, Slot, Number);
+    return Slot;
+  }
+  // The slot is set only once it holds this block: the one before in it was
+  // let go before a worker could claim the slot again.
+  for (int Spin = 0; Spin < AheadSpins; Spin++)
+    if (Slot->Read.load(std::memory_order_acquire))
+      return Slot;
+  std::unique_lock<std::mutex> Lock(A->Lock);
+  A->Changed.wait(Lock, [Slot] { return Slot->Read.load(std::memory_order_relaxed); });
+  return Slot;
+}
+
+} // namespace
+
+void ReadDosInputAhead(DosInput *Input, const DosAheadPlan &Plan) {
+  auto *A = new DosAhead{Input, Plan, {}, 0, {}, {}, {}, 0, 0, 0, nullptr, false, false, false};
+  if (A->Plan.Size < MaxPieceRaw)
+    A->Plan.Size = MaxPieceRaw;
+  // Two for each thread, the reader's too: one being read, one waiting.
+  A->SlotCount = 2 * (Plan.Workers + 1);
+  A->Slots.reset(new AheadSlot[A->SlotCount]);
+  for (std::size_t At = 0; At < A->SlotCount; At++)
+    A->Slots[At].Read = false;
+  Input->Ahead = A;
+}
+
+std::size_t DosAheadWorkers(const DosInput *Input) {
+  return Input->Ahead != nullptr ? Input->Ahead->Threads.size() : 0;
+}
+
+bool TakeDosAhead(DosInput *Input) {
+  DosAhead *A = Input->Ahead;
+  if (!A->Started) {
+    if (Input->Read < A->Plan.After)
+      return false;
+    // The blocks go on from where the input's own reading stopped.
+    A->Started = true;
+    A->Offset = Input->Read;
+    StartWorkers(A);
+  }
+  AheadSlot *Slot = NextBlock(A);
+  std::size_t Kept = Input->End - Input->Start;
+  char *Raw = Slot->Raw.get() + AheadFront - Kept;
+  std::memcpy(Raw, Input->Raw + Input->Start, Kept);
+  Input->Mark = Input->Mark > Input->Start ? Input->Mark - Input->Start : 0;
+  Input->Raw = Raw;
+  Input->Start = 0;
+  Input->End = Kept + Slot->Got;
+  if (Slot->Failed)
+    Input->Failed = true;
+  else if (Slot->Got < A->Plan.Size)
+    Input->AtEof = true;
+  {
+    std::lock_guard<std::mutex> Lock(A->Lock);
+    if (A->Current != nullptr)
+      A->Current->Read.store(false, std::memory_order_relaxed);
+    A->Current = Slot;
+    A->NextTake++;
+  }
+  A->Changed.notify_all();
+  return true;
+}
+
+void CloseDosAhead(DosInput *Input) {
+  DosAhead *A = Input->Ahead;
+  {
+    std::lock_guard<std::mutex> Lock(A->Lock);
+    A->Stopping = true;
+  }
+  A->Changed.notify_all();
+  for (std::thread &Thread : A->Threads)
+    Thread.join();
+  // The bytes that the input still pointed at lived in the blocks.
+  Input->Raw = Input->Buffer;
+  Input->Start = 0;
+  Input->End = 0;
+  Input->Ahead = nullptr;
+  delete A;
+}
