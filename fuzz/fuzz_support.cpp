@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 
+#include "dosahead.h"
+
 #ifdef _WIN32
 #include "tempstream.h"
 #endif
@@ -38,6 +40,33 @@ void AttachDosInputStream(DosInput *Input, std::FILE *File, std::size_t Size) {
     std::size_t Room = sizeof Input->Buffer - Size;
     std::memcpy(Input->Buffer + Size, Hostile, Room < sizeof Hostile ? Room : sizeof Hostile);
   }
+}
+
+namespace {
+
+// The bytes that a reading ahead from memory reads at its offsets.
+const char *AheadBytes = nullptr;
+std::size_t AheadSize = 0;
+
+std::size_t ReadAheadBytes(std::FILE * /*File*/, char *To, std::size_t Count, std::uint64_t Offset,
+                           bool * /*Failed*/) {
+  if (Offset >= AheadSize)
+    return 0;
+  std::size_t Left = AheadSize - static_cast<std::size_t>(Offset);
+  std::size_t Got = Left < Count ? Left : Count;
+  std::memcpy(To, AheadBytes + Offset, Got);
+  return Got;
+}
+
+} // namespace
+
+void ReadAheadFromMemory(DosInput *Input, const char *Raw, std::size_t Size, std::uint64_t Seed) {
+  AheadBytes = Raw;
+  AheadSize = Size;
+  std::size_t Workers = Seed % 8 == 0 ? 1 : 0;
+  std::size_t Block = MaxPieceRaw + Below(Seed >> 8, 64);
+  std::uint64_t After = (Seed >> 16) % 4 == 0 ? Below(Seed >> 20, 2 * DosInputBlock) : 0;
+  ReadDosInputAhead(Input, {Workers, Block, After, ReadAheadBytes});
 }
 
 #ifdef _WIN32

@@ -88,24 +88,6 @@ Taken ReadInBlocks(const std::string &Raw, const DosBlockPlan &Plan, std::uint64
   return T;
 }
 
-// Lines of every length, a block's and more among them, with carriage
-// returns close together: the bytes after them are data, line feeds and
-// Ctrl-Z included, so a block must leave a piece room enough.
-std::string MakeRawList(std::mt19937 *Random, std::size_t Size) {
-  std::string Raw;
-  while (Raw.size() < Size) {
-    std::size_t Kind = (*Random)() % 8;
-    std::size_t Length = Kind == 0 ? 3 * MinDosBlock : (*Random)() % (Kind == 1 ? 5000 : 60);
-    for (std::size_t Byte = 0; Byte < Length; Byte++) {
-      std::uint32_t Roll = (*Random)() % 16;
-      Raw += Roll == 0 ? '\r' : Roll == 1 && Kind == 2 ? '\n' : static_cast<char>('a' + Roll);
-    }
-    const char *Ends[] = {"\n", "\r\n", "\r\x1A\n", "\r\r\n"};
-    Raw += Ends[(*Random)() % 4];
-  }
-  return Raw;
-}
-
 TEST(DosBlocks, TileTheFileAndCutThePiecesOfTheWholeRead) {
   std::mt19937 Random(7);
   const std::vector<DosBlockPlan> Plans = {{0, MinDosBlock},
@@ -118,7 +100,7 @@ TEST(DosBlocks, TileTheFileAndCutThePiecesOfTheWholeRead) {
   std::vector<std::string> Lists = {"", "a", "a\n", std::string(5 * MinDosBlock, '\r'),
                                     std::string(4 * MinDosBlock + 3, 'x') + "\nend"};
   for (int List = 0; List < 12; List++)
-    Lists.push_back(MakeRawList(&Random, 20000 + Random() % 40000));
+    Lists.push_back(MakeRawDosList(&Random, 20000 + Random() % 40000));
   for (const std::string &Raw : Lists) {
     std::vector<std::string> Want = PiecesInOrder(Raw);
     for (const DosBlockPlan &Plan : Plans) {
@@ -138,7 +120,7 @@ TEST(DosBlocks, TileTheFileAndCutThePiecesOfTheWholeRead) {
 
 TEST(DosBlocks, StopOrReadOnWithoutTaking) {
   std::mt19937 Random(8);
-  std::string Raw = MakeRawList(&Random, 50000);
+  std::string Raw = MakeRawDosList(&Random, 50000);
   for (const DosBlockPlan &Plan : {DosBlockPlan{0, MinDosBlock}, DosBlockPlan{3, MinDosBlock},
                                    DosBlockPlan{3, MinDosBlock, ReadListAt}}) {
     std::uint64_t Read = 0;

@@ -105,6 +105,21 @@ void CloseDiskInput(DiskInput *Disk) {
   std::filesystem::remove_all(Disk->Folder, Error);
 }
 
+std::string MakeRawDosList(std::mt19937 *Random, std::size_t Size) {
+  std::string Raw;
+  while (Raw.size() < Size) {
+    std::size_t Kind = (*Random)() % 8;
+    std::size_t Length = Kind == 0 ? 6 * MaxPieceRaw : (*Random)() % (Kind == 1 ? 5000 : 60);
+    for (std::size_t Byte = 0; Byte < Length; Byte++) {
+      std::uint32_t Roll = (*Random)() % 16;
+      Raw += Roll == 0 ? '\r' : Roll == 1 && Kind == 2 ? '\n' : static_cast<char>('a' + Roll);
+    }
+    const char *Ends[] = {"\n", "\r\n", "\r\x1A\n", "\r\r\n"};
+    Raw += Ends[(*Random)() % 4];
+  }
+  return Raw;
+}
+
 const char *ToolEmulator() {
   return CHEATLINES_EMULATOR;
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,12 @@ struct DiskInput {
 };
 DiskInput OpenDiskInput(const std::string &Raw);
 void CloseDiskInput(DiskInput *Disk);
+
+// At least Size bytes of lines of every length, a few of several pieces'
+// length among them, with carriage returns close together: the bytes after
+// them are data, line feeds and Ctrl-Z included, so that a reader that cuts
+// its input into blocks must leave a piece room enough.
+std::string MakeRawDosList(std::mt19937 *Random, std::size_t Size);
 
 // The first Limit bytes of the file at Path, or all of them; none when it
 // cannot be opened.
