@@ -85,8 +85,7 @@ void TimeReader(benchmark::State &State, std::size_t (*Read)(DosInput *)) {
   std::size_t Size = 0;
   const char *List = GetList(&Size);
   for (auto _ : State) {
-    Input = DosInput{};
-    Input.File = fmemopen(const_cast<char *>(List), Size, "rb");
+    AttachDosInput(&Input, fmemopen(const_cast<char *>(List), Size, "rb"));
     std::size_t Pieces = 0;
     while (Read(&Input) > 0)
       Pieces++;
