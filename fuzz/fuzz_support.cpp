@@ -65,8 +65,7 @@ void ReadAheadFromMemory(DosInput *Input, const char *Raw, std::size_t Size, std
   AheadSize = Size;
   std::size_t Workers = Seed % 8 == 0 ? 1 : 0;
   std::size_t Block = MaxPieceRaw + Below(Seed >> 8, 64);
-  std::uint64_t After = (Seed >> 16) % 4 == 0 ? Below(Seed >> 20, 2 * DosInputBlock) : 0;
-  ReadDosInputAhead(Input, {Workers, Block, After, ReadAheadBytes});
+  ReadDosInputAhead(Input, {Workers, Block, ReadAheadBytes});
 }
 
 #ifdef _WIN32

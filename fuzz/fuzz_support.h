@@ -42,8 +42,7 @@ void AttachDosInputStream(DosInput *Input, std::FILE *File, std::size_t Size);
 
 // Makes Input, fresh from AttachDosInputStream over Raw[0, Size), read
 // ahead from Raw in blocks of a piece's most raw bytes or a few more, as
-// Seed picks: mostly on the caller's thread, now and then on a worker, from
-// the start or after the stream gave some of it.
+// Seed picks: mostly on the caller's thread, now and then on a worker.
 void ReadAheadFromMemory(DosInput *Input, const char *Raw, std::size_t Size, std::uint64_t Seed);
 
 // An output stream that collects everything written to it in memory (on

@@ -44,11 +44,10 @@ struct DosAhead {
   std::condition_variable BlockRead;  // for the reader
   std::size_t WorkersAsleep;
   bool ReaderAsleep;
-  std::uint64_t Offset;    // of block 0 in the file
   std::uint64_t NextClaim; // the next block that a worker reads
   std::uint64_t NextTake;  // the next block that the reader takes
   AheadSlot *Current;      // the block the reader reads, or null before the first
-  bool Started;            // the blocks are read, by the threads that could be started
+  bool Started;            // the threads that could be started have been
   bool ReadAll;            // a block that ended the file has been read
   bool Stopping;
 };
@@ -66,8 +65,7 @@ void ReadBlock(DosAhead *A, AheadSlot *Slot, std::uint64_t Number) {
     Slot->Raw.reset(new char[AheadFront + A->Plan.Size + DosInputPad]);
   char *Fresh = Slot->Raw.get() + AheadFront;
   bool Failed = false;
-  Slot->Got = A->Plan.ReadAt(A->Input->File, Fresh, A->Plan.Size, A->Offset + Number * A->Plan.Size,
-                             &Failed);
+  Slot->Got = A->Plan.ReadAt(A->Input->File, Fresh, A->Plan.Size, Number * A->Plan.Size, &Failed);
   std::memset(Fresh + Slot->Got, 0, DosInputPad);
   Slot->Failed = Failed;
   Slot->Number = Number;
@@ -148,8 +146,9 @@ AheadSlot *NextBlock(DosAhead *A) {
 } // namespace
 
 void ReadDosInputAhead(DosInput *Input, const DosAheadPlan &Plan) {
-  auto *A = new DosAhead{Input, Plan, {}, 0, {},      {},    {},    {},   0,
-                         false, 0,    0,  0, nullptr, false, false, false};
+  auto *A = new DosAhead{};
+  A->Input = Input;
+  A->Plan = Plan;
   if (A->Plan.Size < MaxPieceRaw)
     A->Plan.Size = MaxPieceRaw;
   // Two for each thread, the reader's too: one being read, one waiting.
@@ -164,14 +163,10 @@ std::size_t DosAheadWorkers(const DosInput *Input) {
   return Input->Ahead != nullptr ? Input->Ahead->Threads.size() : 0;
 }
 
-bool TakeDosAhead(DosInput *Input) {
+void TakeDosAhead(DosInput *Input) {
   DosAhead *A = Input->Ahead;
   if (!A->Started) {
-    if (Input->Read < A->Plan.After)
-      return false;
-    // The blocks go on from where the input's own reading stopped.
     A->Started = true;
-    A->Offset = Input->Read;
     StartWorkers(A);
   }
   AheadSlot *Slot = NextBlock(A);
@@ -199,7 +194,6 @@ bool TakeDosAhead(DosInput *Input) {
   }
   if (Wake)
     A->SlotsFreed.notify_all();
-  return true;
 }
 
 void CloseDosAhead(DosInput *Input) {

@@ -14,11 +14,11 @@
 
 // How the blocks are read.
 struct DosAheadPlan {
-  std::size_t
-      Workers;      // threads besides the caller's; 0: the reader reads each block as it needs it
+  // Threads besides the caller's; 0: the reader reads each block itself,
+  // when it needs it.
+  std::size_t Workers;
   std::size_t Size; // bytes of a block, at least MaxPieceRaw
-  std::uint64_t After; // bytes that the input reads itself first, as it does without a plan
-  DosReadAt ReadAt;    // how a block is read (dosread.h)
+  DosReadAt ReadAt; // how a block is read (dosread.h)
   // Called on the caller's thread around the start of the threads, with
   // what the threads must begin with (listfile.h: BeginReaderThreads).
   void (*BeginThreads)() = nullptr;
@@ -26,18 +26,17 @@ struct DosAheadPlan {
 };
 
 // Makes Input, fresh from AttachDosInput, read its file in blocks as Plan
-// says once it has read Plan.After bytes itself: a short list starts no
-// thread. A system that has no thread to give leaves fewer workers, or none.
+// says. The workers start when the reader first needs bytes; a system that
+// has no thread to give leaves fewer of them, or none.
 void ReadDosInputAhead(DosInput *Input, const DosAheadPlan &Plan);
 
 // The workers that Input's reading ahead has started so far.
 std::size_t DosAheadWorkers(const DosInput *Input);
 
-// The reader's refill, once Input has read Plan.After bytes: puts the
-// Input->End - Input->Start bytes not yet consumed, fewer than MaxPieceRaw,
-// in front of the next block, which it waits for, and reads on from there.
-// False, having done nothing, while the input still reads itself.
-bool TakeDosAhead(DosInput *Input);
+// The reader's refill when it reads ahead: puts the Input->End -
+// Input->Start bytes not yet consumed, fewer than MaxPieceRaw, in front of
+// the next block, which it waits for, and reads on from there.
+void TakeDosAhead(DosInput *Input);
 
 // Stops the workers and frees the blocks; CloseDosInput calls it.
 void CloseDosAhead(DosInput *Input);

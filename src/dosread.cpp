@@ -19,7 +19,6 @@ void AttachDosInput(DosInput *Input, std::FILE *File) {
   Input->File = File;
   Input->Ahead = nullptr;
   Input->Raw = Input->Buffer;
-  Input->Read = 0;
   Input->Start = 0;
   Input->End = 0;
   Input->Mark = 0;
@@ -32,8 +31,10 @@ void AttachDosInput(DosInput *Input, std::FILE *File) {
 }
 
 CHEATLINES_NOINLINE static void RefillDosInput(DosInput *Input) {
-  if (Input->Ahead != nullptr && TakeDosAhead(Input))
+  if (Input->Ahead != nullptr) {
+    TakeDosAhead(Input);
     return;
+  }
   std::size_t Kept = Input->End - Input->Start;
   std::memmove(Input->Raw, Input->Raw + Input->Start, Kept);
   Input->Mark = Input->Mark > Input->Start ? Input->Mark - Input->Start : 0;
@@ -43,7 +44,6 @@ CHEATLINES_NOINLINE static void RefillDosInput(DosInput *Input) {
     std::size_t Got =
         std::fread(Input->Raw + Input->End, 1, DosInputBlock - Input->End, Input->File);
     Input->End += Got;
-    Input->Read += Got;
     if (Got == 0) {
       if (std::ferror(Input->File))
         Input->Failed = true;

@@ -37,10 +37,10 @@ constexpr std::size_t DosInputBlock = 1 << 18;
 constexpr std::size_t DosInputPad = 64;
 
 // Reads Count bytes at Offset of the file that File reads, into To, on any
-// thread and on several at once, leaving File's own position as it was;
-// returns the bytes read, fewer only at the end of the file, and sets
-// *Failed when a read fails. The system's own, for a file that it can read
-// at an offset (listfile.h: ReadListAt).
+// thread and on several at once; returns the bytes read, fewer only at the
+// end of the file, and sets *Failed when a read fails. File's own position
+// is not kept: a file read this way is read only so. The system's own, for
+// a file that it can read at an offset (listfile.h: ReadListAt).
 using DosReadAt = std::size_t (*)(std::FILE *File, char *To, std::size_t Count,
                                   std::uint64_t Offset, bool *Failed);
 
@@ -52,13 +52,12 @@ struct DosInput {
   DosAhead *Ahead; // non-null: the blocks are read ahead on other threads (dosahead.h)
   char *Raw;       // the bytes being read: Buffer, or a block read ahead
   char Buffer[DosInputBlock + DosInputPad];
-  std::uint64_t Read; // bytes read into Buffer so far, the file's own position
-  std::size_t Start;  // first unconsumed byte of Raw
-  std::size_t End;    // one past the last byte read into Raw
-  std::size_t Mark;   // Raw[Start, Mark) holds no Ctrl-Z and no '[' that begins a line
-  bool AtEof;         // the file has no bytes beyond Raw[End)
-  bool Ended;         // a Ctrl-Z or the end of the file was reached
-  bool Failed;        // a read failed; the input is incomplete
+  std::size_t Start; // first unconsumed byte of Raw
+  std::size_t End;   // one past the last byte read into Raw
+  std::size_t Mark;  // Raw[Start, Mark) holds no Ctrl-Z and no '[' that begins a line
+  bool AtEof;        // the file has no bytes beyond Raw[End)
+  bool Ended;        // a Ctrl-Z or the end of the file was reached
+  bool Failed;       // a read failed; the input is incomplete
   char Piece[MaxPiece + 1];
   std::size_t HeldLength;  // the length of Held, 0 when it holds no header
   char Held[MaxPiece + 1]; // the last header ReadDosHeaderSieved passed, until it hands one out

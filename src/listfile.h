@@ -18,9 +18,14 @@ std::FILE *OpenInputFile(const char *Path);
 // from several threads at once: a regular file, not a pipe or a device.
 bool CanReadListAt(std::FILE *Input);
 
+// The size of the file that the open Input reads, as it is now, when the
+// file can be read at an offset (CanReadListAt); 0 otherwise.
+std::uint64_t ListFileSize(std::FILE *Input);
+
 // Reads Count bytes at Offset of the file that Input reads (CanReadListAt)
-// into To, without moving Input; returns the bytes read, fewer only at the
-// end of the file, and sets *Failed when a read fails. Safe on any thread.
+// into To; returns the bytes read, fewer only at the end of the file, and
+// sets *Failed when a read fails. Safe on any thread. Input's own position
+// is not kept (Windows moves it), so a file read this way is read only so.
 std::size_t ReadListAt(std::FILE *Input, char *To, std::size_t Count, std::uint64_t Offset,
                        bool *Failed);
 

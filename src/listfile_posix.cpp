@@ -325,6 +325,13 @@ bool CanReadListAt(std::FILE *Input) {
   return fstat(fileno(Input), &Info) == 0 && S_ISREG(Info.st_mode);
 }
 
+std::uint64_t ListFileSize(std::FILE *Input) {
+  struct stat Info;
+  if (fstat(fileno(Input), &Info) != 0 || !S_ISREG(Info.st_mode))
+    return 0;
+  return static_cast<std::uint64_t>(Info.st_size);
+}
+
 std::size_t ReadListAt(std::FILE *Input, char *To, std::size_t Count, std::uint64_t Offset,
                        bool *Failed) {
   int Descriptor = fileno(Input);

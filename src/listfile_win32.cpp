@@ -464,6 +464,15 @@ bool CanReadListAt(std::FILE *Input) {
   return File != INVALID_HANDLE_VALUE && GetFileType(File) == FILE_TYPE_DISK;
 }
 
+std::uint64_t ListFileSize(std::FILE *Input) {
+  HANDLE File = ToHandle(_get_osfhandle(_fileno(Input)));
+  LARGE_INTEGER Size;
+  if (File == INVALID_HANDLE_VALUE || GetFileType(File) != FILE_TYPE_DISK ||
+      !GetFileSizeEx(File, &Size))
+    return 0;
+  return static_cast<std::uint64_t>(Size.QuadPart);
+}
+
 std::size_t ReadListAt(std::FILE *Input, char *To, std::size_t Count, std::uint64_t Offset,
                        bool *Failed) {
   HANDLE File = ToHandle(_get_osfhandle(_fileno(Input)));

@@ -9,12 +9,12 @@
 #include "listfile.h"
 #include "proc.h"
 
-// A list on disk is read ahead at its offsets on up to this many threads
-// besides this one, in blocks of this size: together they read it faster
-// than one thread can, and this one converts meanwhile.
+// A list on disk of at least ReadAheadFrom bytes is read ahead at its
+// offsets on up to ReadAheadThreads threads besides this one, which together
+// read it faster than one thread can, while this one converts; on a smaller
+// list, starting them costs more than they save (make bench).
 constexpr std::size_t ReadAheadThreads = 3;
-constexpr std::size_t ReadAheadBlock = std::size_t{1} << 19;
-constexpr std::uint64_t ReadAheadAfter = std::uint64_t{32} << 20;
+constexpr std::uint64_t ReadAheadFrom = std::uint64_t{32} << 20;
 
 // Large buffers: kept off the stack.
 static DosInput Input;
@@ -72,12 +72,14 @@ int main(int argc, char **argv) {
   PrintStdout("\nAdding cheats for game '%s' in '%s' into '%s' .... ", GameName, CheatFileIn,
               CheatFileOut);
 
-  // A pipe is read here, in order; so is all on a single core.
-  std::size_t Cores = std::thread::hardware_concurrency();
-  if (Cores > 1 && CanReadListAt(Input.File))
-    ReadDosInputAhead(&Input,
-                      {Cores - 1 < ReadAheadThreads ? Cores - 1 : ReadAheadThreads, ReadAheadBlock,
-                       ReadAheadAfter, ReadListAt, BeginReaderThreads, EndReaderThreads});
+  // A pipe, and any list on a single core, is read here, in order.
+  if (ListFileSize(Input.File) >= ReadAheadFrom) {
+    std::size_t Cores = std::thread::hardware_concurrency();
+    std::size_t Workers = Cores > ReadAheadThreads ? ReadAheadThreads : Cores > 0 ? Cores - 1 : 0;
+    if (Workers > 0)
+      ReadDosInputAhead(&Input,
+                        {Workers, DosInputBlock, ReadListAt, BeginReaderThreads, EndReaderThreads});
+  }
   std::int64_t Count = 0;
   ConvertResult Result = ConvertCheats(&Input, &Output, GameName, &Count);
   CloseDosInput(&Input);

@@ -76,14 +76,12 @@ std::size_t ReadWatched(std::FILE *File, char *To, std::size_t Count, std::uint6
 
 TEST(DosAhead, GivesThePiecesAndTheConversionOfTheInputReadInOrder) {
   std::mt19937 Random(9);
-  // Blocks of a piece's most raw bytes and a few more, the input reading
-  // none, part of its own block, or several of them first.
-  const std::vector<DosAheadPlan> Plans = {
-      {0, MaxPieceRaw, 0, ReadListAt},
-      {3, MaxPieceRaw, 0, ReadListAt},
-      {2, MaxPieceRaw + 1, 5000, ReadListAt},
-      {1, 3 * MaxPieceRaw + 5, 1, ReadListAt},
-      {3, std::size_t{1} << 16, 3 * DosInputBlock, ReadListAt}};
+  // Blocks of a piece's most raw bytes and a few more, and larger.
+  const std::vector<DosAheadPlan> Plans = {{0, MaxPieceRaw, ReadListAt},
+                                           {3, MaxPieceRaw, ReadListAt},
+                                           {2, MaxPieceRaw + 1, ReadListAt},
+                                           {1, 3 * MaxPieceRaw + 5, ReadListAt},
+                                           {3, DosInputBlock, ReadListAt}};
   std::vector<std::string> Lists = {"", "[moon:x]\nA=1:2:3:0:d", MakeRawDosList(&Random, 30000),
                                     std::string(3 * MaxPieceRaw, '\r') +
                                         "\n[moon:x]\nB=1:2:3:0:e\n"};
@@ -100,8 +98,7 @@ TEST(DosAhead, GivesThePiecesAndTheConversionOfTheInputReadInOrder) {
     CloseDosInput(Plain.get());
     for (const DosAheadPlan &Plan : Plans) {
       std::string Where = std::to_string(Raw.size()) + " bytes, " + std::to_string(Plan.Workers) +
-                          " threads, blocks of " + std::to_string(Plan.Size) + " after " +
-                          std::to_string(Plan.After);
+                          " threads, blocks of " + std::to_string(Plan.Size);
       // Pieces one by one, and a whole conversion, which skips and parses
       // lines where they were read.
       for (int Reading = 0; Reading < 2; Reading++) {
@@ -115,11 +112,7 @@ TEST(DosAhead, GivesThePiecesAndTheConversionOfTheInputReadInOrder) {
           EXPECT_EQ(Count, WantCount) << Where;
         }
         EXPECT_FALSE(Disk.Input->Failed) << Where;
-        // Threads from the first read on, or none for a list that the
-        // input reads all of itself.
-        if (Plan.After == 0 || Raw.size() < Plan.After) {
-          EXPECT_EQ(DosAheadWorkers(Disk.Input.get()), Plan.After == 0 ? Plan.Workers : 0) << Where;
-        }
+        EXPECT_EQ(DosAheadWorkers(Disk.Input.get()), Plan.Workers) << Where;
         CloseDiskInput(&Disk);
       }
     }
@@ -132,7 +125,7 @@ TEST(DosAhead, AFailedReadFailsTheConversion) {
   for (std::size_t Workers : {0, 3}) {
     FailFrom = 200000;
     DiskInput Disk = OpenDiskInput(Raw);
-    ReadDosInputAhead(Disk.Input.get(), {Workers, 4096, 0, ReadWatched});
+    ReadDosInputAhead(Disk.Input.get(), {Workers, 4096, ReadWatched});
     std::int64_t Count = 0;
     ConvertInput(Disk.Input.get(), ConvertReadFailed, &Count);
     EXPECT_TRUE(Disk.Input->Failed) << Workers << " threads";
@@ -150,7 +143,7 @@ TEST(DosAhead, ReadsOnlyAFewBlocksPastWhereTheReaderStops) {
   constexpr std::size_t Size = 4096, Workers = 3;
   BytesRead = 0;
   DiskInput Disk = OpenDiskInput(Raw);
-  ReadDosInputAhead(Disk.Input.get(), {Workers, Size, 0, ReadWatched});
+  ReadDosInputAhead(Disk.Input.get(), {Workers, Size, ReadWatched});
   std::int64_t Count = 0;
   ConvertInput(Disk.Input.get(), ConvertDone, &Count);
   CloseDiskInput(&Disk);
@@ -185,7 +178,7 @@ TEST(DosAhead, ThreadsKeepTheInterruptionsForTheWritingThread) {
   DiskInput Disk = OpenDiskInput(MakeRawDosList(&Random, 200000));
   TestThread = pthread_self();
   ReadDosInputAhead(Disk.Input.get(),
-                    {3, 4096, 0, ReadCheckingMask, BeginReaderThreads, EndReaderThreads});
+                    {3, 4096, ReadCheckingMask, BeginReaderThreads, EndReaderThreads});
   PiecesOfInput(Disk.Input.get());
   CloseDiskInput(&Disk);
   EXPECT_GT(OtherReads.load(), 0);

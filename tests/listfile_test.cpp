@@ -153,6 +153,35 @@ TEST_F(ListFile, LeavesAStreamThatIsNoRegularFileAlone) {
 #endif
 }
 
+TEST_F(ListFile, ReadsAListOnDiskAtOffsetsAndTellsItsSize) {
+  const std::string Bytes = "0123456789abcdef";
+  std::filesystem::path Path = Dir / "in.txt";
+  ASSERT_TRUE(WriteFile(Path, Bytes));
+  std::FILE *In = OpenInputFile(Path.string().c_str());
+  ASSERT_NE(In, nullptr);
+  EXPECT_TRUE(CanReadListAt(In));
+  EXPECT_EQ(ListFileSize(In), Bytes.size());
+  char Got[8];
+  bool Failed = false;
+  EXPECT_EQ(ReadListAt(In, Got, 4, 10, &Failed), 4u);
+  EXPECT_EQ(std::string(Got, 4), "abcd");
+  EXPECT_EQ(ReadListAt(In, Got, 8, 12, &Failed), 4u) << "fewer at the end";
+  EXPECT_EQ(std::string(Got, 4), "cdef");
+  EXPECT_EQ(ReadListAt(In, Got, 8, 16, &Failed), 0u);
+  EXPECT_FALSE(Failed);
+  std::fclose(In);
+#ifdef _WIN32
+  const std::string Device = "NUL";
+#else
+  const std::string Device = "/dev/null";
+#endif
+  std::FILE *Other = OpenInputFile(Device.c_str());
+  ASSERT_NE(Other, nullptr);
+  EXPECT_FALSE(CanReadListAt(Other));
+  EXPECT_EQ(ListFileSize(Other), 0u);
+  std::fclose(Other);
+}
+
 TEST_F(ListFile, RefusesADirectory) {
   const std::string Folder = Dir.string();
   const std::string Missing = (Dir / "missing" / "out.txt").string();
