@@ -16,7 +16,8 @@ static_assert(AheadFront >= MaxPieceRaw, "a block takes in front what a piece ma
 // How many times the reader looks for its next block before it sleeps on
 // it. Skipping other games' sections, it takes blocks faster than the
 // workers read them, and a thread woken from sleep starts long after the
-// block is there (make bench: 0.038 s against 0.044 s on the sparse list).
+// block is there: 64 MB of the sparse list of make bench took 0.014 s so,
+// 0.017 s when the reader slept at once (perf stat).
 constexpr int AheadSpins = 1 << 16;
 
 namespace {
