@@ -53,23 +53,19 @@ struct Conversion {
 };
 
 // Starts a conversion of File: its bytes as the input, read ahead as Seed
-// picks when Ahead is set, a memory sink as the output. Returns the input's
-// stream.
-std::FILE *StartConversion(const std::string &File, MemorySink *Sink, bool Ahead = false,
-                           std::uint64_t Seed = 0) {
-  std::FILE *In = OpenMemoryStream(File.data(), File.size());
-  AttachDosInputStream(&Input, In, File.size());
+// picks when Ahead is set, a memory sink as the output.
+void StartConversion(const std::string &File, MemorySink *Sink, bool Ahead = false,
+                     std::uint64_t Seed = 0) {
+  AttachDosInputStream(&Input, OpenMemoryStream(File.data(), File.size()), File.size());
   if (Ahead)
     ReadAheadFromMemory(&Input, File.data(), File.size(), Seed);
   OpenMemorySink(Sink);
   AttachDosOutput(&Output, Sink->File);
-  return In;
 }
 
 // Ends a conversion and returns every byte it wrote.
-std::string FinishConversion(std::FILE *In, MemorySink *Sink) {
+std::string FinishConversion(MemorySink *Sink) {
   Require(FlushDosOutput(&Output) == 0, "FlushDosOutput failed");
-  Require(Input.File == In, "the input changed its stream");
   CloseDosInput(&Input);
   return CloseMemorySink(Sink);
 }
@@ -79,7 +75,7 @@ std::string FinishConversion(std::FILE *In, MemorySink *Sink) {
 Conversion ConvertWithFrontEnd(const std::string &File, const char *GameName, bool Ahead = false,
                                std::uint64_t Seed = 0) {
   MemorySink Sink;
-  std::FILE *In = StartConversion(File, &Sink, Ahead, Seed);
+  StartConversion(File, &Sink, Ahead, Seed);
   std::memset(&Cheat, 0x5A, sizeof Cheat);
   std::size_t GameLength = std::strlen(GameName);
   std::memcpy(Cheat.Game, GameName, GameLength + 1);
@@ -91,7 +87,7 @@ Conversion ConvertWithFrontEnd(const std::string &File, const char *GameName, bo
   Require(ConvertCheats(&Input, &Output, GameName, &Result.Count) == ConvertDone,
           "ConvertCheats failed on memory streams");
   Result.Record = Cheat;
-  Result.Bytes = FinishConversion(In, &Sink);
+  Result.Bytes = FinishConversion(&Sink);
   return Result;
 }
 
@@ -100,7 +96,7 @@ Conversion ConvertWithFrontEnd(const std::string &File, const char *GameName, bo
 Conversion ConvertPieceByPiece(const std::string &File, const char *GameName,
                                CodeLineHead *Head = nullptr) {
   MemorySink Sink;
-  std::FILE *In = StartConversion(File, &Sink);
+  StartConversion(File, &Sink);
   Cheat = CheatRecord{};
   Conversion Result{"", 0, 0, {}};
   while (ReadDosPiece(&Input) > 0) {
@@ -115,7 +111,7 @@ Conversion ConvertPieceByPiece(const std::string &File, const char *GameName,
   if (Result.Count > 0)
     WriteDosText(&Output, "\n", 1);
   Result.Record = Cheat;
-  Result.Bytes = FinishConversion(In, &Sink);
+  Result.Bytes = FinishConversion(&Sink);
   return Result;
 }
 

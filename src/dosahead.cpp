@@ -24,7 +24,6 @@ namespace {
 
 struct AheadSlot {
   std::unique_ptr<char[]> Raw; // AheadFront + Size + DosInputPad bytes
-  std::uint64_t Number;        // the block it holds, once Read
   std::size_t Got;
   bool Failed;
   std::atomic<bool> Read; // set by the worker that read it, cleared when the reader moves on
@@ -48,7 +47,6 @@ struct DosAhead {
   std::uint64_t NextClaim; // the next block that a worker reads
   std::uint64_t NextTake;  // the next block that the reader takes
   AheadSlot *Current;      // the block the reader reads, or null before the first
-  bool Started;            // the threads that could be started have been
   bool ReadAll;            // a block that ended the file has been read
   bool Stopping;
 };
@@ -69,7 +67,6 @@ void ReadBlock(DosAhead *A, AheadSlot *Slot, std::uint64_t Number) {
   Slot->Got = A->Plan.ReadAt(A->Input->File, Fresh, A->Plan.Size, Number * A->Plan.Size, &Failed);
   std::memset(Fresh + Slot->Got, 0, DosInputPad);
   Slot->Failed = Failed;
-  Slot->Number = Number;
 }
 
 bool EndsFile(const DosAhead *A, const AheadSlot *Slot) {
@@ -166,10 +163,9 @@ std::size_t DosAheadWorkers(const DosInput *Input) {
 
 void TakeDosAhead(DosInput *Input) {
   DosAhead *A = Input->Ahead;
-  if (!A->Started) {
-    A->Started = true;
+  // The workers start at the first block.
+  if (A->Current == nullptr)
     StartWorkers(A);
-  }
   AheadSlot *Slot = NextBlock(A);
   std::size_t Kept = Input->End - Input->Start;
   char *Raw = Slot->Raw.get() + AheadFront - Kept;

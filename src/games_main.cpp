@@ -145,7 +145,8 @@ static int CountOrCheck(const char *CheatFileIn, GamesMode Mode, Console *Out) {
   std::vector<GameCount> Games;
   // A file's blocks are read at once on every thread; a pipe's in order.
   CheckPlan Plan = DefaultCheckPlan();
-  Plan.ReadAt = CanReadListAt(Input.File) ? ReadListAt : nullptr;
+  std::uint64_t Size = 0;
+  Plan.ReadAt = CanReadListAt(Input.File, &Size) ? ReadListAt : nullptr;
   ListResult Result = Mode == CheckGames
                           ? CheckList(&Input, CheckEverything, PrintFinding, &Found, &Games, Plan)
                           : CheckList(&Input, CheckSections, KeepWarning, &Found, &Games, Plan);

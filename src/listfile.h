@@ -16,11 +16,8 @@ std::FILE *OpenInputFile(const char *Path);
 
 // Whether the file that the open Input reads can be read at an offset,
 // from several threads at once: a regular file, not a pipe or a device.
-bool CanReadListAt(std::FILE *Input);
-
-// The size of the file that the open Input reads, as it is now, when the
-// file can be read at an offset (CanReadListAt); 0 otherwise.
-std::uint64_t ListFileSize(std::FILE *Input);
+// Then *Size gets its size as it is now.
+bool CanReadListAt(std::FILE *Input, std::uint64_t *Size);
 
 // Reads Count bytes at Offset of the file that Input reads (CanReadListAt)
 // into To; returns the bytes read, fewer only at the end of the file, and

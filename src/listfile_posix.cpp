@@ -320,16 +320,12 @@ void EndReaderThreads() {
   AllowInterruptions();
 }
 
-bool CanReadListAt(std::FILE *Input) {
-  struct stat Info;
-  return fstat(fileno(Input), &Info) == 0 && S_ISREG(Info.st_mode);
-}
-
-std::uint64_t ListFileSize(std::FILE *Input) {
+bool CanReadListAt(std::FILE *Input, std::uint64_t *Size) {
   struct stat Info;
   if (fstat(fileno(Input), &Info) != 0 || !S_ISREG(Info.st_mode))
-    return 0;
-  return static_cast<std::uint64_t>(Info.st_size);
+    return false;
+  *Size = static_cast<std::uint64_t>(Info.st_size);
+  return true;
 }
 
 std::size_t ReadListAt(std::FILE *Input, char *To, std::size_t Count, std::uint64_t Offset,

@@ -459,18 +459,14 @@ void BeginReaderThreads() {}
 
 void EndReaderThreads() {}
 
-bool CanReadListAt(std::FILE *Input) {
+bool CanReadListAt(std::FILE *Input, std::uint64_t *Size) {
   HANDLE File = ToHandle(_get_osfhandle(_fileno(Input)));
-  return File != INVALID_HANDLE_VALUE && GetFileType(File) == FILE_TYPE_DISK;
-}
-
-std::uint64_t ListFileSize(std::FILE *Input) {
-  HANDLE File = ToHandle(_get_osfhandle(_fileno(Input)));
-  LARGE_INTEGER Size;
+  LARGE_INTEGER Length;
   if (File == INVALID_HANDLE_VALUE || GetFileType(File) != FILE_TYPE_DISK ||
-      !GetFileSizeEx(File, &Size))
-    return 0;
-  return static_cast<std::uint64_t>(Size.QuadPart);
+      !GetFileSizeEx(File, &Length))
+    return false;
+  *Size = static_cast<std::uint64_t>(Length.QuadPart);
+  return true;
 }
 
 std::size_t ReadListAt(std::FILE *Input, char *To, std::size_t Count, std::uint64_t Offset,

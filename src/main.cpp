@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <thread>
 
@@ -72,10 +73,12 @@ int main(int argc, char **argv) {
   PrintStdout("\nAdding cheats for game '%s' in '%s' into '%s' .... ", GameName, CheatFileIn,
               CheatFileOut);
 
-  // A pipe, and any list on a single core, is read here, in order.
-  if (ListFileSize(Input.File) >= ReadAheadFrom) {
+  // A pipe, a smaller list and any list on a single core are read here, in
+  // order.
+  std::uint64_t Size = 0;
+  if (CanReadListAt(Input.File, &Size) && Size >= ReadAheadFrom) {
     std::size_t Cores = std::thread::hardware_concurrency();
-    std::size_t Workers = Cores > ReadAheadThreads ? ReadAheadThreads : Cores > 0 ? Cores - 1 : 0;
+    std::size_t Workers = std::min(ReadAheadThreads, Cores > 0 ? Cores - 1 : 0);
     if (Workers > 0)
       ReadDosInputAhead(&Input,
                         {Workers, DosInputBlock, ReadListAt, BeginReaderThreads, EndReaderThreads});

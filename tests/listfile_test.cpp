@@ -159,8 +159,9 @@ TEST_F(ListFile, ReadsAListOnDiskAtOffsetsAndTellsItsSize) {
   ASSERT_TRUE(WriteFile(Path, Bytes));
   std::FILE *In = OpenInputFile(Path.string().c_str());
   ASSERT_NE(In, nullptr);
-  EXPECT_TRUE(CanReadListAt(In));
-  EXPECT_EQ(ListFileSize(In), Bytes.size());
+  std::uint64_t Size = 0;
+  EXPECT_TRUE(CanReadListAt(In, &Size));
+  EXPECT_EQ(Size, Bytes.size());
   char Got[8];
   bool Failed = false;
   EXPECT_EQ(ReadListAt(In, Got, 4, 10, &Failed), 4u);
@@ -177,8 +178,7 @@ TEST_F(ListFile, ReadsAListOnDiskAtOffsetsAndTellsItsSize) {
 #endif
   std::FILE *Other = OpenInputFile(Device.c_str());
   ASSERT_NE(Other, nullptr);
-  EXPECT_FALSE(CanReadListAt(Other));
-  EXPECT_EQ(ListFileSize(Other), 0u);
+  EXPECT_FALSE(CanReadListAt(Other, &Size));
   std::fclose(Other);
 }
 
