@@ -4,8 +4,7 @@
 // nothing but well-formed code lines, one per counted byte of a cheat, and
 // the same bytes, count and final record as a plain piece-by-piece loop
 // (ReadDosPiece, ParseLine, AddCheat) from the empty record, whatever record
-// it starts with, and so must ConvertCheats over the input read ahead in
-// blocks; that loop must write the same with
+// it starts with; that loop must write the same with
 // AddCheatLines in place of AddCheat; ParsePlainEntry, on the raw bytes at
 // every piece start, must take a line as ParseEntry takes its piece, or leave
 // it and the record alone; an input without CRs must convert as its CR LF
@@ -52,13 +51,10 @@ struct Conversion {
   CheatRecord Record;   // the record at the end
 };
 
-// Starts a conversion of File: its bytes as the input, read ahead as Seed
-// picks when Ahead is set, a memory sink as the output.
-void StartConversion(const std::string &File, MemorySink *Sink, bool Ahead = false,
-                     std::uint64_t Seed = 0) {
+// Starts a conversion of File: its bytes as the input, a memory sink as the
+// output.
+void StartConversion(const std::string &File, MemorySink *Sink) {
   AttachDosInputStream(&Input, OpenMemoryStream(File.data(), File.size()), File.size());
-  if (Ahead)
-    ReadAheadFromMemory(&Input, File.data(), File.size(), Seed);
   OpenMemorySink(Sink);
   AttachDosOutput(&Output, Sink->File);
 }
@@ -72,10 +68,9 @@ std::string FinishConversion(MemorySink *Sink) {
 
 // ConvertCheats, after a record left in the game's section with every field
 // set, which it must not take from.
-Conversion ConvertWithFrontEnd(const std::string &File, const char *GameName, bool Ahead = false,
-                               std::uint64_t Seed = 0) {
+Conversion ConvertWithFrontEnd(const std::string &File, const char *GameName) {
   MemorySink Sink;
-  StartConversion(File, &Sink, Ahead, Seed);
+  StartConversion(File, &Sink);
   std::memset(&Cheat, 0x5A, sizeof Cheat);
   std::size_t GameLength = std::strlen(GameName);
   std::memcpy(Cheat.Game, GameName, GameLength + 1);
@@ -329,8 +324,6 @@ void CheckConversion(const std::string &File, const char *GameName, std::uint64_
   CheckCodeLines(Plain, GameName);
   Conversion Fast = ConvertWithFrontEnd(File, GameName);
   RequireSame(Fast, Plain, "ConvertCheats differs from the piece-by-piece loop");
-  RequireSame(ConvertWithFrontEnd(File, GameName, true, Seed), Plain,
-              "ConvertCheats reading ahead differs from the piece-by-piece loop");
   LiteralResult Literal = ConvertLiterally(File, GameName);
   if (Literal.Agreed)
     Require(Literal.Count == Fast.Count && Literal.Output == Fast.Bytes,

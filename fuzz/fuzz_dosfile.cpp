@@ -1,8 +1,7 @@
 // The file layer on arbitrary bytes. Every way of reading the input
 // (TakeDosPiece directly, ReadDosPiece, ReadDosHeader, the two mixed, pieces
 // taken where they were read through PeekDosInput and ConsumeDosInput, and
-// the skips of SkipDosPieces), also from blocks read ahead, must hand out
-// exactly the pieces that the plain
+// the skips of SkipDosPieces) must hand out exactly the pieces that the plain
 // DOS reading rules cut from it; text written with EncodeDosText or WriteDosText
 // must be the text with each line feed stored as CR LF, and read back whole;
 // with each kernel of the build that the CPU runs.
@@ -97,11 +96,9 @@ std::size_t PlainRawLength(const char *Raw, std::size_t Size, const ModelPiece &
 // Reads the whole input through a memory stream in the given order; each
 // ReadDosHeader must return the next header at or after the plain position.
 void CheckReader(const char *Raw, std::size_t Size, const std::vector<ModelPiece> &Model,
-                 ReadOrder Order, std::uint64_t Seed, bool Ahead = false) {
+                 ReadOrder Order, std::uint64_t Seed) {
   std::FILE *File = OpenMemoryStream(Raw, Size);
   AttachDosInputStream(&Input, File, Size);
-  if (Ahead)
-    ReadAheadFromMemory(&Input, Raw, Size, Seed);
   std::size_t Index = 0;
   for (;;) {
     // Take a plain line in place now and then, checking what is read ahead.
@@ -138,7 +135,7 @@ void CheckReader(const char *Raw, std::size_t Size, const std::vector<ModelPiece
   Require(!Input.Failed, "a memory stream failed to read");
   Require(ReadDosPiece(&Input) == 0 && ReadDosHeader(&Input) == 0,
           "the reader went on after the end");
-  CloseDosInput(&Input);
+  std::fclose(File);
 }
 
 // The sieve of CheckSievedHeaders: passes a header when the byte after its
@@ -280,8 +277,6 @@ void CheckFileLayer(const char *Raw, std::size_t Size, std::uint64_t Seed) {
   CheckReader(Raw, Size, Model, HeadersOnly, Seed);
   CheckReader(Raw, Size, Model, Mixed, Seed);
   CheckReader(Raw, Size, Model, InPlace, Seed);
-  CheckReader(Raw, Size, Model, Mixed, Seed, true);
-  CheckReader(Raw, Size, Model, InPlace, Seed >> 1, true);
   CheckSievedHeaders(Raw, Size, Model, Seed);
   CheckSkipDosPieces(Raw, Size, Model, Seed);
   CheckWriting(Raw, Size, Seed);
@@ -295,7 +290,6 @@ void CheckShiftedFileLayer(const char *Raw, std::size_t Size, std::uint64_t Seed
   CheckReader(Raw, Size, Model, HeadersOnly, Seed);
   CheckReader(Raw, Size, Model, Mixed, Seed);
   CheckReader(Raw, Size, Model, InPlace, Seed);
-  CheckReader(Raw, Size, Model, InPlace, Seed, true);
   CheckSievedHeaders(Raw, Size, Model, Seed);
 }
 

@@ -4,8 +4,6 @@
 #include <cstring>
 #include <memory>
 
-#include "dosahead.h"
-
 #ifdef _WIN32
 #include "tempstream.h"
 #endif
@@ -36,36 +34,10 @@ void AttachDosInputStream(DosInput *Input, std::FILE *File, std::size_t Size) {
   if (Hostile[0] == '\0')
     for (std::size_t I = 0; I < sizeof Hostile; I++)
       Hostile[I] = "\n[\r\x1A"[I % 4];
-  if (Size < sizeof Input->Buffer) {
-    std::size_t Room = sizeof Input->Buffer - Size;
-    std::memcpy(Input->Buffer + Size, Hostile, Room < sizeof Hostile ? Room : sizeof Hostile);
+  if (Size < sizeof Input->Raw) {
+    std::size_t Room = sizeof Input->Raw - Size;
+    std::memcpy(Input->Raw + Size, Hostile, Room < sizeof Hostile ? Room : sizeof Hostile);
   }
-}
-
-namespace {
-
-// The bytes that a reading ahead from memory reads at its offsets.
-const char *AheadBytes = nullptr;
-std::size_t AheadSize = 0;
-
-std::size_t ReadAheadBytes(std::FILE * /*File*/, char *To, std::size_t Count, std::uint64_t Offset,
-                           bool * /*Failed*/) {
-  if (Offset >= AheadSize)
-    return 0;
-  std::size_t Left = AheadSize - static_cast<std::size_t>(Offset);
-  std::size_t Got = Left < Count ? Left : Count;
-  std::memcpy(To, AheadBytes + Offset, Got);
-  return Got;
-}
-
-} // namespace
-
-void ReadAheadFromMemory(DosInput *Input, const char *Raw, std::size_t Size, std::uint64_t Seed) {
-  AheadBytes = Raw;
-  AheadSize = Size;
-  std::size_t Workers = Seed % 8 == 0 ? 1 : 0;
-  std::size_t Block = MaxPieceRaw + Below(Seed >> 8, 64);
-  ReadDosInputAhead(Input, {Workers, Block, ReadAheadBytes});
 }
 
 #ifdef _WIN32

@@ -40,11 +40,6 @@ std::FILE *OpenMemoryStream(const char *Bytes, std::size_t Size);
 // Ctrl-Zs, so that a read beyond the bytes actually read shows in the pieces.
 void AttachDosInputStream(DosInput *Input, std::FILE *File, std::size_t Size);
 
-// Makes Input, fresh from AttachDosInputStream over Raw[0, Size), read
-// ahead from Raw in blocks of a piece's most raw bytes or a few more, as
-// Seed picks: mostly on the caller's thread, now and then on a worker.
-void ReadAheadFromMemory(DosInput *Input, const char *Raw, std::size_t Size, std::uint64_t Seed);
-
 // An output stream that collects everything written to it in memory (on
 // Windows, in a temporary file; Bytes stays null there).
 struct MemorySink {

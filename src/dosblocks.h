@@ -29,6 +29,14 @@ struct DosBlock {
 // Raw[0, Length)), and the next block is MidLine. In the last block, Own is
 // Length.
 
+// Reads Count bytes at Offset of the file that File reads, into To, on any
+// thread and on several at once; returns the bytes read, fewer only at the
+// end of the file, and sets *Failed when a read fails. File's own position
+// is not kept: a file read this way is read only so. The system's own, for
+// a file that it can read at an offset (listfile.h: ReadListAt).
+using DosReadAt = std::size_t (*)(std::FILE *File, char *To, std::size_t Count,
+                                  std::uint64_t Offset, bool *Failed);
+
 // How the blocks are shared out.
 struct DosBlockPlan {
   std::size_t Workers;        // threads besides the caller's; 0: the caller's thread does all

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "dosahead.h"
 #include "kernels.h"
 
 std::size_t TakeDosPiece(const char *Raw, std::size_t Length, char *Piece, std::size_t *PieceLength,
@@ -17,8 +16,6 @@ std::size_t SkipDosPieces(const char *Raw, std::size_t Length) {
 
 void AttachDosInput(DosInput *Input, std::FILE *File) {
   Input->File = File;
-  Input->Ahead = nullptr;
-  Input->Raw = Input->Buffer;
   Input->Start = 0;
   Input->End = 0;
   Input->Mark = 0;
@@ -31,10 +28,6 @@ void AttachDosInput(DosInput *Input, std::FILE *File) {
 }
 
 CHEATLINES_NOINLINE static void RefillDosInput(DosInput *Input) {
-  if (Input->Ahead != nullptr) {
-    TakeDosAhead(Input);
-    return;
-  }
   std::size_t Kept = Input->End - Input->Start;
   std::memmove(Input->Raw, Input->Raw + Input->Start, Kept);
   Input->Mark = Input->Mark > Input->Start ? Input->Mark - Input->Start : 0;
@@ -138,8 +131,6 @@ void ConsumeDosInput(DosInput *Input, std::size_t Count) {
 }
 
 int CloseDosInput(DosInput *Input) {
-  if (Input->Ahead != nullptr)
-    CloseDosAhead(Input);
   int Result = std::fclose(Input->File) == 0 ? 0 : -1;
   Input->File = nullptr;
   return Result;

@@ -2,7 +2,6 @@
 #define CHEATLINES_DOSREAD_H
 
 #include <cstddef>
-#include <cstdint>
 #include <cstdio>
 
 #include "dosfile.h"
@@ -36,22 +35,10 @@ constexpr std::size_t DosInputBlock = 1 << 18;
 // or stretches; what they hold there is never used.
 constexpr std::size_t DosInputPad = 64;
 
-// Reads Count bytes at Offset of the file that File reads, into To, on any
-// thread and on several at once; returns the bytes read, fewer only at the
-// end of the file, and sets *Failed when a read fails. File's own position
-// is not kept: a file read this way is read only so. The system's own, for
-// a file that it can read at an offset (listfile.h: ReadListAt).
-using DosReadAt = std::size_t (*)(std::FILE *File, char *To, std::size_t Count,
-                                  std::uint64_t Offset, bool *Failed);
-
-struct DosAhead;
-
 // An input cheat list open for reading, with its read-ahead block.
 struct DosInput {
   std::FILE *File;
-  DosAhead *Ahead; // non-null: the blocks are read ahead on other threads (dosahead.h)
-  char *Raw;       // the bytes being read: Buffer, or a block read ahead
-  char Buffer[DosInputBlock + DosInputPad];
+  char Raw[DosInputBlock + DosInputPad];
   std::size_t Start; // first unconsumed byte of Raw
   std::size_t End;   // one past the last byte read into Raw
   std::size_t Mark;  // Raw[Start, Mark) holds no Ctrl-Z and no '[' that begins a line
@@ -95,8 +82,7 @@ const char *PeekDosInput(DosInput *Input, std::size_t *Length);
 // whole pieces as TakeDosPiece would cut them, none of them ending the input.
 void ConsumeDosInput(DosInput *Input, std::size_t Count);
 
-// Closes the input, and ends its reading ahead if it has one; returns 0, or
-// -1 when closing reported an error.
+// Closes the input; returns 0, or -1 when closing reported an error.
 int CloseDosInput(DosInput *Input);
 
 #endif

@@ -26,14 +26,6 @@ bool CanReadListAt(std::FILE *Input, std::uint64_t *Size);
 std::size_t ReadListAt(std::FILE *Input, char *To, std::size_t Count, std::uint64_t Offset,
                        bool *Failed);
 
-// Around the start of threads that only read the input list: on POSIX the
-// threads begun in between keep the interruptions blocked for good, so that
-// the handler always runs on the thread that writes the output list and
-// stops it where it stands. On Windows, whose handler runs on a thread of
-// its own and stops the main thread itself, they do nothing.
-void BeginReaderThreads();
-void EndReaderThreads();
-
 // True when both paths exist and name the same file (device and inode, or
 // volume and file id), whatever the spelling, case or link.
 bool IsSameFile(const char *PathA, const char *PathB);

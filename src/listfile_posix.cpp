@@ -312,14 +312,6 @@ std::FILE *OpenInputFile(const char *Path) {
   return File;
 }
 
-void BeginReaderThreads() {
-  DeferInterruptions();
-}
-
-void EndReaderThreads() {
-  AllowInterruptions();
-}
-
 bool CanReadListAt(std::FILE *Input, std::uint64_t *Size) {
   struct stat Info;
   if (fstat(fileno(Input), &Info) != 0 || !S_ISREG(Info.st_mode))

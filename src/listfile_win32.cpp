@@ -454,11 +454,6 @@ std::FILE *OpenInputFile(const char *Path) {
   return File;
 }
 
-// The handler has a thread of its own and stops the main thread itself.
-void BeginReaderThreads() {}
-
-void EndReaderThreads() {}
-
 bool CanReadListAt(std::FILE *Input, std::uint64_t *Size) {
   HANDLE File = ToHandle(_get_osfhandle(_fileno(Input)));
   LARGE_INTEGER Length;

@@ -1,21 +1,11 @@
-#include <algorithm>
 #include <cstdint>
-#include <thread>
 
 #include "convert.h"
-#include "dosahead.h"
 #include "dosread.h"
 #include "doswrite.h"
 #include "frontend.h"
 #include "listfile.h"
 #include "proc.h"
-
-// A list on disk of at least ReadAheadFrom bytes is read ahead at its
-// offsets on up to ReadAheadThreads threads besides this one, which together
-// read it faster than one thread can, while this one converts; on a smaller
-// list, starting them costs more than they save (make bench).
-constexpr std::size_t ReadAheadThreads = 3;
-constexpr std::uint64_t ReadAheadFrom = std::uint64_t{32} << 20;
 
 // Large buffers: kept off the stack.
 static DosInput Input;
@@ -73,16 +63,6 @@ int main(int argc, char **argv) {
   PrintStdout("\nAdding cheats for game '%s' in '%s' into '%s' .... ", GameName, CheatFileIn,
               CheatFileOut);
 
-  // A pipe, a smaller list and any list on a single core are read here, in
-  // order.
-  std::uint64_t Size = 0;
-  if (CanReadListAt(Input.File, &Size) && Size >= ReadAheadFrom) {
-    std::size_t Cores = std::thread::hardware_concurrency();
-    std::size_t Workers = std::min(ReadAheadThreads, Cores > 0 ? Cores - 1 : 0);
-    if (Workers > 0)
-      ReadDosInputAhead(&Input,
-                        {Workers, DosInputBlock, ReadListAt, BeginReaderThreads, EndReaderThreads});
-  }
   std::int64_t Count = 0;
   ConvertResult Result = ConvertCheats(&Input, &Output, GameName, &Count);
   CloseDosInput(&Input);

@@ -331,7 +331,7 @@ TEST(ConvertCheats, TakesNothingFromPastTheBytesRead) {
   // is not part of it: the last line has no line end.
   const std::string Raw = "[game1:x]\nK=1:2:3:4:First\nK=5:6:7:8:Last";
   auto Input = OpenMemoryInput(Raw);
-  std::memset(Input->Buffer, '\n', sizeof Input->Buffer);
+  std::memset(Input->Raw, '\n', sizeof Input->Raw);
   MemoryOutput Memory;
   std::int64_t Count = 0;
   EXPECT_EQ(ConvertCheats(Input.get(), OpenMemoryOutput(&Memory), "game1", &Count), ConvertDone);

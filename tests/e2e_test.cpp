@@ -133,19 +133,7 @@ const std::string LongOut(95, 'o');
 // line feed, so it is a header that yields no name.
 const std::string NamelessHeader = "[" + std::string(2046, ':') + "\n";
 
-// A list of 38 MB, past the size from which the tool reads a list on disk
-// ahead on threads of its own: every tenth section is game1's, with one
-// entry. Only its row's set-up makes it.
-constexpr int LongListGameSections = 4000;
-const std::string LongListCodeLine = "game1:0:4E0E:05:000:Lives\r\n";
-
 // Row set-ups; each runs in the row's folder.
-void MakeLongList() {
-  std::string Other = "[other:O]\r\n" + RepeatText("E=40A0:05:00:0:Another game's entry\r\n", 24);
-  std::string Unit = "[game1:G]\r\nL=4E0E:05:00:0:Lives\r\n" + RepeatText(Other, 10);
-  ASSERT_TRUE(WriteFile("in.txt", RepeatText(Unit, LongListGameSections)));
-}
-
 void MakeFolder(const char *Name) {
   std::error_code Error;
   ASSERT_TRUE(std::filesystem::create_directory(Name, Error)) << Name << ": " << Error.message();
@@ -328,9 +316,6 @@ std::vector<Row> CommonRows() {
       {"OldOutputWithoutFinalLineEnd", Std, OneEntryIn, Old, OneEntryConsole, 0, Old + OneEntryOut},
       {"NoMatchCreatesEmptyOutput", Std, NoMatchIn, {}, NoMatchConsole, 0, ""},
       {"NoMatchLeavesOutputUnchanged", Std, NoMatchIn, Old, NoMatchConsole, 0, Old},
-      {"LongListReadAhead", Std, {}, {},
-       Progress("game1", "in.txt", "out.txt") + Added(LongListGameSections), 0,
-       RepeatText(LongListCodeLine, LongListGameSections) + "\r\n", MakeLongList},
 
       // A fresh run's record starts at zero: an entry without any digit
       // writes address 0 and value 0.
