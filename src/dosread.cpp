@@ -130,6 +130,10 @@ void ConsumeDosInput(DosInput *Input, std::size_t Count) {
   Input->Start += Count;
 }
 
+bool DosInputReachedFileEnd(const DosInput *Input) {
+  return Input->AtEof && !Input->Failed && Input->Start >= Input->End;
+}
+
 int CloseDosInput(DosInput *Input) {
   int Result = std::fclose(Input->File) == 0 ? 0 : -1;
   Input->File = nullptr;

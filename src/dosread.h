@@ -82,6 +82,10 @@ const char *PeekDosInput(DosInput *Input, std::size_t *Length);
 // whole pieces as TakeDosPiece would cut them, none of them ending the input.
 void ConsumeDosInput(DosInput *Input, std::size_t Count);
 
+// Whether the input ended at the end of its file: not at a Ctrl-Z, and not
+// at a read error.
+bool DosInputReachedFileEnd(const DosInput *Input);
+
 // Closes the input; returns 0, or -1 when closing reported an error.
 int CloseDosInput(DosInput *Input);
 

@@ -2,32 +2,39 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <vector>
+#include <memory>
+#include <new>
 
 #include "cheatlist.h"
 #include "listfile.h"
 #include "proc.h"
 
+// Any message of the tool fits here, so printing one allocates nothing, also
+// while the output list is held, when a run must not need memory that it
+// may not get: a message holds at most three names, and an argument has at
+// most 128 KiB on Linux, a whole command line 32,767 characters on Windows.
+static char Message[3 * (std::size_t{128} << 10) + 512];
+
 void PrintStdout(const char *Format, ...) {
-  // Names have no length limit: a message that outgrows the buffer on the
-  // stack is formatted again into one of its size.
-  char Small[512];
   std::va_list Arguments;
   va_start(Arguments, Format);
-  int Length = std::vsnprintf(Small, sizeof Small, Format, Arguments);
+  int Length = std::vsnprintf(Message, sizeof Message, Format, Arguments);
   va_end(Arguments);
   if (Length < 0)
     return;
   std::size_t Size = static_cast<std::size_t>(Length);
-  if (Size < sizeof Small) {
-    WriteStdoutText(Small, Size);
+  if (Size < sizeof Message) {
+    WriteStdoutText(Message, Size);
     return;
   }
-  std::vector<char> Large(Size + 1);
+  // Longer than any name allows: formatted again into room of its size.
+  std::unique_ptr<char[]> Large(new (std::nothrow) char[Size + 1]);
+  if (!Large)
+    return;
   va_start(Arguments, Format);
-  std::vsnprintf(Large.data(), Large.size(), Format, Arguments);
+  std::vsnprintf(Large.get(), Size + 1, Format, Arguments);
   va_end(Arguments);
-  WriteStdoutText(Large.data(), Size);
+  WriteStdoutText(Large.get(), Size);
 }
 
 int OpenDosInput(DosInput *Input, const char *Path) {

@@ -46,7 +46,8 @@ struct OutputFile {
 };
 
 // Opens Path for appending with reading allowed ("a+"), in binary,
-// unbuffered, creating it when missing. A regular file is locked exclusively
+// unbuffered, creating it when missing. On POSIX the stream is made before
+// the file is opened, so that nothing is allocated from then on. A regular file is locked exclusively
 // (waiting for a run that holds it; where the file system has no locks, the
 // run goes on without one), and its length is noted then. From here on an
 // interruption (see CatchInterruptions) cuts the file back or removes it,
@@ -82,9 +83,16 @@ void ReleaseOutputFile(OutputFile *Output);
 
 // Catches the interruptions for the rest of the process: SIGINT, SIGTERM,
 // SIGHUP and SIGPIPE, except those the caller left ignored; on Windows
-// Ctrl-C, Ctrl-Break and closing the console. Each undoes the armed output,
-// as RestoreOutputFile does, and then ends the process as it would have.
-// SetUpProcess (proc.h) calls it; nothing else needs to.
+// Ctrl-C, Ctrl-Break and closing the console. Catches the crashes too:
+// SIGABRT, SIGSEGV, SIGBUS, SIGFPE and SIGILL, on a stack of their own, so
+// that a stack overflow is among them; on Windows an exception that nothing
+// handles and abort(). Each undoes the armed output, as RestoreOutputFile
+// does, where the copy of it that the handler keeps is still intact and
+// the file is still the one held and no shorter than it was, and then ends
+// the process as it would have (a crash on Windows: with the exception's
+// code, or STATUS_STACK_BUFFER_OVERRUN for abort()). SIGKILL, and with it
+// the system's out-of-memory killer, cannot be caught. SetUpProcess
+// (proc.h) calls it; nothing else needs to.
 void CatchInterruptions();
 
 #endif

@@ -24,19 +24,36 @@ FileHandle ToHandle(std::intptr_t Handle) {
 // Tries after the first, for a name that keeps changing under the run.
 constexpr int MaxRetries = 100;
 
-// What an interruption undoes: a copy of the output, made before the first
-// write. The handler reads Guarded only while Armed is set, and Guarded is
-// written only while Armed is 0. A signal fence orders each change of Armed
-// against the writes around it: one before each setting (in Arm), so that
-// the handler finds the copy whole, and one after each clearing (in
-// Disarm), so that what the caller does next, a new copy or the close of
-// the descriptor, comes after it. The handler runs on the thread that it
-// interrupts, so ordering the compiler's stores is all it takes.
-OutputFile Guarded;
+// What an interruption or a crash undoes: a copy of the output and of its
+// identity, made before the first write. The handler reads Guarded only
+// while Armed is set, and Guarded is written only while Armed is 0. A signal
+// fence orders each change of Armed against the writes around it: one
+// before each setting (in Arm), so that the handler finds the copy whole,
+// and one after each clearing (in Disarm), so that what the caller does
+// next, a new copy or the close of the descriptor, comes after it. The
+// handler runs on the thread that it interrupts, so ordering the compiler's
+// stores is all it takes.
+struct Guard {
+  OutputFile Output;
+  dev_t Device; // the identity of the file that the run holds
+  ino_t Inode;
+};
+Guard Guarded;
+// The complement of Guarded, byte for byte: a crash may have written over
+// memory, and a copy that no longer matches its check is left alone.
+unsigned char GuardedCheck[sizeof(Guard)];
 volatile std::sig_atomic_t Armed = 0;
 
-// The signals that end a run, after the undo of an armed output.
+// The signals that end a run, after the undo of an armed output: the
+// interruptions, which a caller may have left ignored, and the crashes,
+// which end the run whatever the caller set.
 constexpr int Interruptions[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+constexpr int Crashes[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+
+// The handler's own stack, so that a run whose stack overflowed is undone
+// too. Static: it is there before the output is opened, and costs no
+// allocation.
+alignas(16) char HandlerStack[1 << 16];
 // The signal mask from before DeferInterruptions.
 sigset_t Allowed;
 
@@ -58,11 +75,23 @@ void Disarm() {
   std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
-void Arm(const OutputFile *Output) {
+void Arm(const OutputFile *Output, const struct stat &Identity) {
   Disarm();
-  Guarded = *Output;
+  Guarded = {*Output, Identity.st_dev, Identity.st_ino};
+  const auto *Bytes = reinterpret_cast<const unsigned char *>(&Guarded);
+  for (std::size_t I = 0; I < sizeof Guarded; I++)
+    GuardedCheck[I] = static_cast<unsigned char>(~Bytes[I]);
   std::atomic_signal_fence(std::memory_order_seq_cst);
   Armed = 1;
+}
+
+// Whether Guarded still matches its check copy.
+bool IsGuardIntact() {
+  const auto *Bytes = reinterpret_cast<const unsigned char *>(&Guarded);
+  for (std::size_t I = 0; I < sizeof Guarded; I++)
+    if (GuardedCheck[I] != static_cast<unsigned char>(~Bytes[I]))
+      return false;
+  return true;
 }
 
 // A file's identity: its device and inode. Only those two are compared.
@@ -195,11 +224,33 @@ std::FILE *AbandonOutput(const OutputFile *Output, const FileIdentity *Opened) {
   return nullptr;
 }
 
+// A stream over the null device, made before the output is opened, whose
+// descriptor the output's later replaces (OpenStream): so nothing is
+// allocated from the open of the output to its release, and a run that runs
+// out of memory then still ends as it should. Null where it cannot be made.
+std::FILE *MakeStandInStream() {
+  int Fd = OpenRetrying("/dev/null", O_RDWR);
+  std::FILE *Stream = Fd >= 0 ? fdopen(Fd, "a+b") : nullptr;
+  if (!Stream) {
+    if (Fd >= 0)
+      close(Fd);
+    return nullptr;
+  }
+  std::setvbuf(Stream, nullptr, _IONBF, 0);
+  return Stream;
+}
+
 // Wraps the output as a C stream through a descriptor of its own, so that
 // closing the stream neither releases the lock nor loses the way to cut the
-// file back. A duplicate will do: the handler runs in place of a write, not
-// beside one that it stopped.
-std::FILE *OpenStream(const OutputFile *Output) {
+// file back: StandIn's, where there is one. A duplicate will do: the handler
+// runs in place of a write, not beside one that it stopped.
+std::FILE *OpenStream(const OutputFile *Output, std::FILE *StandIn) {
+  if (StandIn) {
+    int StreamFd = fileno(StandIn);
+    if (dup2(ToHandle(Output->Handle), StreamFd) < 0 || fcntl(StreamFd, F_SETFD, FD_CLOEXEC) != 0)
+      return nullptr;
+    return StandIn;
+  }
   int StreamFd = fcntl(ToHandle(Output->Handle), F_DUPFD_CLOEXEC, 0);
   std::FILE *Stream = StreamFd >= 0 ? fdopen(StreamFd, "a+b") : nullptr;
   if (!Stream) {
@@ -211,20 +262,33 @@ std::FILE *OpenStream(const OutputFile *Output) {
   return Stream;
 }
 
+// The handler's undo, which trusts nothing that a crash may have written
+// over: only an intact copy, whose descriptor still leads to the file that
+// the run holds, and a file no shorter than it was, is cut back.
+void UndoGuarded() {
+  if (!Armed)
+    return;
+  Disarm();
+  struct stat Now;
+  if (!IsGuardIntact() || fstat(ToHandle(Guarded.Output.Handle), &Now) != 0 ||
+      Now.st_dev != Guarded.Device || Now.st_ino != Guarded.Inode ||
+      static_cast<std::uint64_t>(Now.st_size) < Guarded.Output.OldSize)
+    return;
+  UndoOutput(&Guarded.Output);
+}
+
 void OnInterrupt(int Signal) {
   int Saved = errno;
-  if (Armed) {
-    Disarm();
-    UndoOutput(&Guarded);
-  }
+  UndoGuarded();
   errno = Saved;
   // Ends the process as the signal would have, so that the parent sees it.
   std::signal(Signal, SIG_DFL);
   std::raise(Signal);
 }
 
-// OpenOutputFile with the interruptions deferred.
-std::FILE *OpenAndArm(OutputFile *Output, const char *Path) {
+// OpenOutputFile with the interruptions deferred; the stream is StandIn,
+// when there is one.
+std::FILE *OpenAndArm(OutputFile *Output, const char *Path, std::FILE *StandIn) {
   for (int Attempt = 0;; Attempt++) {
     bool Created = false;
     FileHandle File = OpenOutputHandle(Path, &Created);
@@ -282,10 +346,10 @@ std::FILE *OpenAndArm(OutputFile *Output, const char *Path) {
       }
       Output->OldSize = static_cast<std::uint64_t>(Open.st_size);
     }
-    std::FILE *Stream = OpenStream(Output);
+    std::FILE *Stream = OpenStream(Output, StandIn);
     if (!Stream)
       return AbandonOutput(Output, &Opened);
-    Arm(Output);
+    Arm(Output, Opened);
     return Stream;
   }
 }
@@ -353,9 +417,12 @@ std::FILE *OpenOutputFile(OutputFile *Output, const char *Path) {
   // arming waits, and then finds the file armed. Only while another run
   // holds the lock does it come through at once: the file is not this run's
   // until the lock is taken.
+  std::FILE *StandIn = MakeStandInStream();
   DeferInterruptions();
-  std::FILE *Stream = OpenAndArm(Output, Path);
+  std::FILE *Stream = OpenAndArm(Output, Path, StandIn);
   AllowInterruptions();
+  if (!Stream && StandIn)
+    std::fclose(StandIn);
   return Stream;
 }
 
@@ -376,18 +443,27 @@ void ReleaseOutputFile(OutputFile *Output) {
 }
 
 void CatchInterruptions() {
+  stack_t Stack{};
+  Stack.ss_sp = HandlerStack;
+  Stack.ss_size = sizeof HandlerStack;
+  sigaltstack(&Stack, nullptr);
+  struct sigaction Action {};
+  Action.sa_handler = OnInterrupt;
+  Action.sa_flags = SA_ONSTACK;
+  // Every signal that it catches waits while one is being handled.
+  sigemptyset(&Action.sa_mask);
+  for (int Other : Interruptions)
+    sigaddset(&Action.sa_mask, Other);
+  for (int Other : Crashes)
+    sigaddset(&Action.sa_mask, Other);
   for (int Signal : Interruptions) {
     // A signal that the caller ignores (nohup, a background job) stays
     // ignored.
     struct sigaction Old {};
     if (sigaction(Signal, nullptr, &Old) == 0 && Old.sa_handler == SIG_IGN)
       continue;
-    struct sigaction Action {};
-    Action.sa_handler = OnInterrupt;
-    sigemptyset(&Action.sa_mask);
-    // Every interruption waits while one is being handled.
-    for (int Other : Interruptions)
-      sigaddset(&Action.sa_mask, Other);
     sigaction(Signal, &Action, nullptr);
   }
+  for (int Signal : Crashes)
+    sigaction(Signal, &Action, nullptr);
 }

@@ -1,5 +1,6 @@
 #include "listfile.h"
 
+#include <csignal>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -28,35 +29,6 @@ constexpr int MaxRetries = 100;
 
 constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// What an interruption undoes. The console handler runs on a thread of its
-// own; Guard keeps it out while the main thread arms, cuts back or releases
-// the output, and the handler keeps it to the end of the process once in.
-SRWLOCK Guard = SRWLOCK_INIT;
-OutputFile Guarded; // valid while Armed
-bool Armed = false;
-// The thread that the handler stops before it cuts the output back.
-HANDLE MainThread = nullptr;
-
-// From here to AllowInterruptions, an interruption waits.
-void DeferInterruptions() {
-  AcquireSRWLockExclusive(&Guard);
-}
-
-void AllowInterruptions() {
-  ReleaseSRWLockExclusive(&Guard);
-}
-
-// Both with the interruptions deferred: the guard, not the order of the
-// stores, keeps the handler from a half-made copy.
-void Disarm() {
-  Armed = false;
-}
-
-void Arm(const OutputFile *Output) {
-  Guarded = *Output;
-  Armed = true;
-}
-
 // A file's identity: the 64-bit volume serial number and the 128-bit file
 // id where the system has them (Windows 8 and later; ReFS needs all 128
 // bits), else the 32-bit serial number and the 64-bit file index. Two
@@ -66,6 +38,63 @@ struct FileIdentity {
   std::uint64_t Volume;
   unsigned char Id[16];
 };
+
+// What an interruption or a crash undoes: a copy of the output and of its
+// identity. The console handler runs on a thread of its own; Guard keeps it
+// out while the main thread arms, cuts back or releases the output, and the
+// handler keeps it to the end of the process once in. GuardHolder is the
+// thread that holds Guard, 0 when none does.
+SRWLOCK Guard = SRWLOCK_INIT;
+volatile DWORD GuardHolder = 0;
+struct Guarding {
+  OutputFile Output;
+  FileIdentity Identity;
+};
+Guarding Guarded; // valid while Armed
+// The complement of Guarded, byte for byte: a crash may have written over
+// memory, and a copy that no longer matches its check is left alone.
+unsigned char GuardedCheck[sizeof(Guarding)];
+bool Armed = false;
+// The thread that the handler stops before it cuts the output back.
+HANDLE MainThread = nullptr;
+
+void TakeGuard() {
+  AcquireSRWLockExclusive(&Guard);
+  GuardHolder = GetCurrentThreadId();
+}
+
+// From here to AllowInterruptions, an interruption waits.
+void DeferInterruptions() {
+  TakeGuard();
+}
+
+void AllowInterruptions() {
+  GuardHolder = 0;
+  ReleaseSRWLockExclusive(&Guard);
+}
+
+// Both with the interruptions deferred: the guard, not the order of the
+// stores, keeps the handler from a half-made copy.
+void Disarm() {
+  Armed = false;
+}
+
+void Arm(const OutputFile *Output, const FileIdentity &Identity) {
+  Guarded = {*Output, Identity};
+  const auto *Bytes = reinterpret_cast<const unsigned char *>(&Guarded);
+  for (std::size_t I = 0; I < sizeof Guarded; I++)
+    GuardedCheck[I] = static_cast<unsigned char>(~Bytes[I]);
+  Armed = true;
+}
+
+// Whether Guarded still matches its check copy.
+bool IsGuardIntact() {
+  const auto *Bytes = reinterpret_cast<const unsigned char *>(&Guarded);
+  for (std::size_t I = 0; I < sizeof Guarded; I++)
+    if (GuardedCheck[I] != static_cast<unsigned char>(~Bytes[I]))
+      return false;
+  return true;
+}
 
 bool GetIdentity(FileHandle File, FileIdentity *Identity) {
   FILE_ID_INFO Full;
@@ -365,9 +394,9 @@ BOOL WINAPI OnInterrupt(DWORD Event) {
   // on. It may still be writing to the output, so it is stopped before the
   // cut-back; and as it may then hold a lock of the C runtime or of the heap,
   // whatever needs one (looking the name up) is done before it is stopped.
-  AcquireSRWLockExclusive(&Guard);
-  if (Armed && Guarded.Regular) {
-    Undo Step = PrepareUndo(&Guarded);
+  TakeGuard();
+  if (Armed && Guarded.Output.Regular) {
+    Undo Step = PrepareUndo(&Guarded.Output);
     // Asking for the context waits until the thread has really stopped.
     SuspendThread(MainThread);
     CONTEXT Context{};
@@ -378,6 +407,47 @@ BOOL WINAPI OnInterrupt(DWORD Event) {
   // The status that Ctrl-C gives any console program.
   TerminateProcess(GetCurrentProcess(), static_cast<UINT>(STATUS_CONTROL_C_EXIT));
   return TRUE;
+}
+
+// The crash path, on the thread that crashed: the console handler's way
+// (take the guard, stop the main thread) cannot serve a main thread that is
+// itself the one in trouble, so this undoes directly, trusting nothing that
+// the crash may have written over: only an intact copy, whose handle still
+// leads to the file that the run holds, and a file no shorter than it was,
+// is cut back. Then the process ends with Status.
+[[noreturn]] void UndoAfterCrash(UINT Status) {
+  // A console handler that holds the guard ends the process itself; a
+  // guard that this thread held when it crashed is its own to go on with.
+  if (!TryAcquireSRWLockExclusive(&Guard) && GuardHolder != GetCurrentThreadId())
+    for (;;)
+      Sleep(INFINITE);
+  GuardHolder = GetCurrentThreadId();
+  FileIdentity Now;
+  LARGE_INTEGER Size{};
+  if (Armed && IsGuardIntact() && GetIdentity(ToHandle(Guarded.Output.Handle), &Now) &&
+      SameIdentity(Now, Guarded.Identity) &&
+      GetFileSizeEx(ToHandle(Guarded.Output.Handle), &Size) &&
+      static_cast<std::uint64_t>(Size.QuadPart) >= Guarded.Output.OldSize)
+    UndoOutput(&Guarded.Output);
+  Armed = false;
+  TerminateProcess(GetCurrentProcess(), Status);
+  for (;;)
+    Sleep(INFINITE);
+}
+
+// An exception that nothing handled: the process ends with its code, as the
+// system would end it, but without the system's crash report, which would
+// hold the process, and the output, until someone answers it.
+LONG WINAPI OnCrash(EXCEPTION_POINTERS *Exception) {
+  UndoAfterCrash(static_cast<UINT>(Exception->ExceptionRecord->ExceptionCode));
+}
+
+// abort(), from the C runtime: its own exit status, 3, is a normal end of
+// this tool ("Unable to write"), so the process ends with the one that
+// Windows' own C runtime gives an abort, STATUS_STACK_BUFFER_OVERRUN, a fail
+// fast.
+void OnAbort(int /*Signal*/) {
+  UndoAfterCrash(0xC0000409);
 }
 
 // OpenOutputFile with the interruptions deferred.
@@ -434,10 +504,13 @@ std::FILE *OpenAndArm(OutputFile *Output, const char *Path) {
       }
       Output->OldSize = static_cast<std::uint64_t>(Size.QuadPart);
     }
+    FileIdentity Identity{};
+    if (Output->Regular && !GetIdentity(File, &Identity))
+      return AbandonOutput(Output);
     std::FILE *Stream = OpenStream(Output);
     if (!Stream)
       return AbandonOutput(Output);
-    Arm(Output);
+    Arm(Output, Identity);
     return Stream;
   }
 }
@@ -534,4 +607,9 @@ void CatchInterruptions() {
   DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &MainThread,
                   THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE, 0);
   SetConsoleCtrlHandler(OnInterrupt, TRUE);
+  // Room on the stack for the crash path of a stack that overflowed.
+  ULONG Guarantee = 1 << 16;
+  SetThreadStackGuarantee(&Guarantee);
+  SetUnhandledExceptionFilter(OnCrash);
+  std::signal(SIGABRT, OnAbort);
 }

@@ -14,6 +14,15 @@ static DosOutput Output;
 // length noted, undone by an interruption until it is released.
 static OutputFile Held;
 
+// Whether the list, a regular file of SizeAtOpen bytes when it was opened,
+// was cut while it was read: its reading came to the end of the file, not
+// to a Ctrl-Z, and the file is shorter now than it was then. The last
+// pieces read may then be cut in the middle of a line.
+static bool WasCutShort(DosInput *In, std::uint64_t SizeAtOpen) {
+  std::uint64_t SizeNow = 0;
+  return DosInputReachedFileEnd(In) && CanReadListAt(In->File, &SizeNow) && SizeNow < SizeAtOpen;
+}
+
 // Prints the message of a run that ends with Status and returns Status;
 // Name is the file that the message names.
 static int Fail(int Status, const char *Name) {
@@ -44,6 +53,10 @@ int main(int argc, char **argv) {
     return Fail(StatusSameName, CheatFileOut);
   if (OpenDosInput(&Input, CheatFileIn) != 0)
     return Fail(StatusUnreadable, CheatFileIn);
+  // A pipe, a device and a file whose size the system does not keep are
+  // read to the end that the reading finds.
+  std::uint64_t SizeAtOpen = 0;
+  bool Sized = CanReadListAt(Input.File, &SizeAtOpen);
   if (IsSameFile(CheatFileIn, CheatFileOut))
     return Fail(StatusSameName, CheatFileOut);
   std::FILE *OutputStream = OpenOutputFile(&Held, CheatFileOut);
@@ -65,6 +78,8 @@ int main(int argc, char **argv) {
 
   std::int64_t Count = 0;
   ConvertResult Result = ConvertCheats(&Input, &Output, GameName, &Count);
+  if (Result == ConvertDone && Sized && WasCutShort(&Input, SizeAtOpen))
+    Result = ConvertReadFailed;
   CloseDosInput(&Input);
   if (CloseDosOutput(&Output) != 0 && Result == ConvertDone)
     Result = ConvertWriteFailed;

@@ -21,7 +21,9 @@ int WriteStderrText(const char *Text, std::size_t Length);
 // standard descriptor (input, output, error) that the caller left closed, or
 // on Windows a missing standard handle, gets the null device, so that no file
 // of the run can take its place. SIGXFSZ is ignored, so that writing past a
-// file-size limit fails as a write. Then the interruptions are caught
+// file-size limit fails as a write. Standard output and error are
+// unbuffered (each text goes out whole at once in any case), so that they
+// never need the heap. Then the interruptions and the crashes are caught
 // (CatchInterruptions in listfile.h): each ends the process as it would have,
 // after undoing an armed output.
 void SetUpProcess();

@@ -52,6 +52,11 @@ void SetUpProcess() {
       close(Null);
     }
   }
+  // Each text goes out whole at once anyway; unbuffered, the streams need
+  // no buffer from the heap at their first text, which may come while the
+  // output list is held.
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  std::setvbuf(stderr, nullptr, _IONBF, 0);
   std::signal(SIGXFSZ, SIG_IGN);
   CatchInterruptions();
 }

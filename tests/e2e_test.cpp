@@ -18,6 +18,7 @@
 #endif
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -397,6 +398,32 @@ std::vector<Row> SystemRows() {
 
 #else
 
+// A list whose code lines fill the output's buffer several times over, so
+// that a run writes its block in several writes: one that ends after the
+// first has written part of its block. Only its rows' set-up makes it.
+constexpr int DenseEntries = 50000;
+const std::string DenseOut = RepeatText("game1:0:4E0E:05:000:Lives\r\n", DenseEntries) + "\r\n";
+
+void MakeDenseList() {
+  ASSERT_TRUE(WriteFile("in.txt", "[game1:G]\r\n" + RepeatText("L=4E0E:05:00:0:Lives\r\n", DenseEntries)));
+}
+
+void RequireOwnAllocator() {
+#ifdef CHEATLINES_SANITIZED
+  GTEST_SKIP() << "a sanitized tool allocates through the sanitizer, not the C library";
+#endif
+}
+
+// A run of the dense list that ends, after the first write of its block, as
+// Call says (see fault_shim.cpp): the status, and exactly what is left.
+Row EndedRow(const char *Name, const char *Call, std::optional<std::string> OldOutput,
+             std::string Console, int Status, std::optional<std::string> Output,
+             void (*SetUp)() = MakeDenseList) {
+  return {.Name = Name, .Argv = Std, .Input = {}, .OldOutput = OldOutput,
+          .Console = Progress("game1", "in.txt", "out.txt") + Console, .Status = Status,
+          .Output = std::move(Output), .SetUp = SetUp, .Fault = Call};
+}
+
 // A system call that fails on out.txt: the status, and exactly what is left.
 Row FaultRow(const char *Name, const char *Call, int After, std::vector<std::string> Argv,
              std::optional<std::string> OldOutput, std::string Console, int Status,
@@ -450,6 +477,29 @@ std::vector<Row> SystemRows() {
        .AtSizeLimit = true, .Kept = SizeLimitGap, .Fault = "ftruncate"},
       FaultRow("RemoveFailsAfterReadErrorNewListEmptied", "unlink", 0, MemArgs, {}, MemUnwritable,
                3, ""),
+
+      // Whatever ends a run part way through its block takes the block back:
+      // a crash, an abort or a stack that overflows, each ending the run as
+      // it would have ended it. SIGKILL alone cannot be caught.
+      EndedRow("AbortMidBlockOldListKept", "abort", Old, "", SignalStatus(SIGABRT), Old),
+      EndedRow("AbortMidBlockNewListRemoved", "abort", {}, "", SignalStatus(SIGABRT), {}),
+      EndedRow("SegvMidBlockOldListKept", "segv", Old, "", SignalStatus(SIGSEGV), Old),
+      EndedRow("StackOverflowMidBlockOldListKept", "stack", Old, "", SignalStatus(SIGSEGV), Old),
+      EndedRow("StackOverflowMidBlockNewListRemoved", "stack", {}, "", SignalStatus(SIGSEGV), {}),
+      EndedRow("BusErrorMidBlockOldListKept", "bus", Old, "", SignalStatus(SIGBUS), Old),
+      EndedRow("FpeMidBlockOldListKept", "fpe", Old, "", SignalStatus(SIGFPE), Old),
+      EndedRow("IllegalMidBlockOldListKept", "ill", Old, "", SignalStatus(SIGILL), Old),
+      // A list cut while it is read is a read error, not a shorter success.
+      EndedRow("InputCutWhileReadOldListKept", "cut", Old, "\nUnable to read 'in.txt' !\n\n", 2,
+               Old),
+      EndedRow("InputCutWhileReadNewListRemoved", "cut", {}, "\nUnable to read 'in.txt' !\n\n", 2,
+               {}),
+      // Once the output is open, a run needs no memory that it might not get.
+      EndedRow("NoMemoryAfterTheOpenConverts", "nomem", Old, Added(DenseEntries), 0,
+               Old + DenseOut, [] {
+                 RequireOwnAllocator();
+                 MakeDenseList();
+               }),
 
       {"NoArgumentZero", {}, {}, {}, Syntax("cheatlines"), 99, {}, [] { RequireNoEmulator(); }},
       // 0xC9 and 0xE9 are E acute in Latin-1: no locale may lower the name.

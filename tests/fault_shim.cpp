@@ -10,7 +10,14 @@
 //                           first fstat of the file sends the run SIGTERM;
 //                           or alias, where just before the first open of
 //                           the file its name becomes a second name of
-//                           in.txt in the current folder
+//                           in.txt in the current folder; or, once the
+//                           first write to the file has gone through, the
+//                           run's end by abort (abort()), segv (a store to
+//                           an unmapped address), stack (a stack that
+//                           overflows), bus, fpe or ill (the signal raised),
+//                           or cut, where in.txt in the current folder is
+//                           cut to a third of its size; or nomem, where
+//                           every allocation fails once the file is open
 //   CHEATLINES_FAULT_FILE   the last part of the file's name
 //   CHEATLINES_FAULT_AFTER  how many such calls go through first (none)
 // Every call on other files, and every call without orders, goes through.
@@ -19,6 +26,7 @@
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -29,6 +37,10 @@
 #include <unistd.h>
 
 namespace {
+
+// An allocation fails from the first open of the file of the orders on,
+// when they say nomem.
+bool OutOfMemory = false;
 
 const char *Order(const char *Name) {
   const char *Value = std::getenv(Name);
@@ -102,12 +114,79 @@ int OpenVanishing(const char *Path, int Flags, mode_t Mode) {
     Next<int(const char *)>("unlink")(Path);
     link("in.txt", Path);
   }
-  return Next<int(const char *, int, ...)>("open")(Path, Flags, Mode);
+  int Fd = Next<int(const char *, int, ...)>("open")(Path, Flags, Mode);
+  if (Fd >= 0 && IsTarget(Path, std::strlen(Path)) &&
+      std::strcmp(Order("CHEATLINES_FAULT"), "nomem") == 0)
+    OutOfMemory = true;
+  return Fd;
+}
+
+// Where the stack grows past its end: deeper for ever, unless the
+// environment says how deep (it does not).
+int GoDeeper(int Depth) {
+  volatile char Frame[4096];
+  Frame[0] = static_cast<char>(Depth);
+  if (Depth == std::atoi(Order("CHEATLINES_FAULT_DEPTH")))
+    return Frame[0];
+  return GoDeeper(Depth + 1) + Frame[0];
+}
+
+// Ends the run as the orders say, after its first write to the file, or
+// cuts its input short.
+void EndAfterWrite() {
+  static bool Done = false;
+  const char *Call = Order("CHEATLINES_FAULT");
+  if (Done)
+    return;
+  Done = true;
+  if (std::strcmp(Call, "abort") == 0)
+    std::abort();
+  if (std::strcmp(Call, "segv") == 0) {
+    volatile std::uintptr_t Unmapped = 16;
+    *reinterpret_cast<volatile int *>(Unmapped) = 1; // NOLINT(performance-no-int-to-ptr)
+  }
+  if (std::strcmp(Call, "stack") == 0)
+    GoDeeper(1);
+  const struct {
+    const char *Name;
+    int Signal;
+  } Raised[] = {{"bus", SIGBUS}, {"fpe", SIGFPE}, {"ill", SIGILL}};
+  for (const auto &R : Raised)
+    if (std::strcmp(Call, R.Name) == 0)
+      raise(R.Signal);
+  struct stat Input;
+  if (std::strcmp(Call, "cut") == 0 && stat("in.txt", &Input) == 0)
+    truncate("in.txt", Input.st_size / 3);
 }
 
 } // namespace
 
 extern "C" {
+
+// The C library's own allocator, which malloc and its kin stand for.
+void *__libc_malloc(std::size_t Size);
+void *__libc_calloc(std::size_t Count, std::size_t Size);
+void *__libc_realloc(void *Block, std::size_t Size);
+
+void *malloc(std::size_t Size) noexcept {
+  return OutOfMemory ? nullptr : __libc_malloc(Size);
+}
+
+void *calloc(std::size_t Count, std::size_t Size) noexcept {
+  return OutOfMemory ? nullptr : __libc_calloc(Count, Size);
+}
+
+void *realloc(void *Block, std::size_t Size) noexcept {
+  return OutOfMemory ? nullptr : __libc_realloc(Block, Size);
+}
+
+std::size_t fwrite(const void *Data, std::size_t Size, std::size_t Count, FILE *Stream) {
+  std::size_t Written = Next<std::size_t(const void *, std::size_t, std::size_t, FILE *)>("fwrite")(
+      Data, Size, Count, Stream);
+  if (Written > 0 && IsTargetFd(fileno(Stream)))
+    EndAfterWrite();
+  return Written;
+}
 
 int flock(int Fd, int Operation) noexcept {
   if (IsTargetFd(Fd) && Fails("flock"))

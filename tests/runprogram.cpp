@@ -235,10 +235,14 @@ Result RunProgram(const std::string &Binary, const std::vector<std::string> &Arg
     }
   }
   int WaitStatus = 0;
-  if (waitpid(Child, &WaitStatus, 0) == Child && WIFEXITED(WaitStatus))
+  if (waitpid(Child, &WaitStatus, 0) != Child)
+    ADD_FAILURE() << "the program could not be waited for";
+  else if (WIFEXITED(WaitStatus))
     Got.Status = WEXITSTATUS(WaitStatus);
+  else if (WIFSIGNALED(WaitStatus))
+    Got.Status = SignalStatus(WTERMSIG(WaitStatus));
   else
-    ADD_FAILURE() << "the program did not exit normally (wait status " << WaitStatus << ")";
+    ADD_FAILURE() << "the program did not end (wait status " << WaitStatus << ")";
   return Got;
 }
 

@@ -8,8 +8,14 @@
 struct Result {
   std::string Out;
   std::string Err;
-  int Status = -1;
+  int Status = -1; // the exit status, or SignalStatus of the signal that ended it
 };
+
+// The status that a run ended by Signal gets in Result, as a POSIX shell
+// shows it: 128 plus the signal's number.
+constexpr int SignalStatus(int Signal) {
+  return 128 + Signal;
+}
 
 // How a run starts besides its argument vector: on POSIX systems its whole
 // environment (empty: this process's); and the standard descriptors closed
