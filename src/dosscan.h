@@ -6,18 +6,11 @@
 
 #include "dosfile.h"
 #include "dosread.h"
+#include "kernels.h"
 #include "scan/base.h"
 
 // The reader's routines that search with a kernel, built once for each
-// kernel over its functions (kernels.h); dosread.h tells what each does.
-
-// The sieve of ReadDosHeaderSieved in a skip, and where the last header that
-// it passed begins.
-struct HeaderPassing {
-  DosHeaderSieve Sieve;
-  const void *Context;
-  std::size_t Passed;
-};
+// kernel over its functions (kernelbuild.h); dosread.h tells what each does.
 
 namespace DosScan {
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "kernelbuild.h"
 #include "scan.h"
 
 // x86-64 builds: the AVX2 kernel, built apart (kernels_avx2.cpp).

@@ -4,10 +4,17 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dosscan.h"
+#include "dosread.h"
 #include "plainentry.h"
-#include "plainscan.h"
-#include "scan/base.h"
+#include "scan/bits.h"
+
+// The sieve of ReadDosHeaderSieved in a skip, and where the last header that
+// it passed begins.
+struct HeaderPassing {
+  DosHeaderSieve Sieve;
+  const void *Context;
+  std::size_t Passed;
+};
 
 // The kernels of the build at run time. Each has the routines of the fast
 // path built over its functions; one of them, picked once at start, serves
@@ -46,21 +53,5 @@ const ScanKernel *const *UsableKernels(std::size_t *Count);
 // kernel named Name the one in use. Returns false, changing nothing, when
 // there is none of that name.
 bool UseScanKernel(const char *Name);
-
-// A kernel from the six functions of its namespace in scan/.
-template <auto FindCarriageReturnOrEnd, auto FindBracketOrEnd, auto FindPieceStop,
-          auto FindLastEither, auto ScanLineBits, auto ReadHexPair>
-constexpr ScanKernel BuildScanKernel(const char *Name) {
-  return {Name,
-          FindCarriageReturnOrEnd,
-          FindBracketOrEnd,
-          FindPieceStop,
-          FindLastEither,
-          ScanLineBits,
-          ReadHexPair,
-          DosScan::TakeDosPiece<FindCarriageReturnOrEnd>,
-          DosScan::SkipPieces<FindBracketOrEnd, FindPieceStop, FindLastEither>,
-          PlainScan::ParsePlainEntry<ScanLineBits, ReadHexPair>};
-}
 
 #endif

@@ -409,16 +409,16 @@ BOOL WINAPI OnInterrupt(DWORD Event) {
   return TRUE;
 }
 
-// The crash path, on the thread that crashed: the console handler's way
-// (take the guard, stop the main thread) cannot serve a main thread that is
-// itself the one in trouble, so this undoes directly, trusting nothing that
-// the crash may have written over: only an intact copy, whose handle still
-// leads to the file that the run holds, and a file no shorter than it was,
-// is cut back. Then the process ends with Status.
-[[noreturn]] void UndoAfterCrash(UINT Status) {
+// The crash path: the console handler's way (take the guard, stop the main
+// thread) cannot serve a main thread that is itself the one in trouble, so
+// this undoes directly, trusting nothing that the crash may have written
+// over: only an intact copy, whose handle still leads to the file that the
+// run holds, and a file no shorter than it was, is cut back. Then the
+// process ends with Status. Crashed is the thread that crashed.
+[[noreturn]] void UndoAfterCrash(UINT Status, DWORD Crashed) {
   // A console handler that holds the guard ends the process itself; a
-  // guard that this thread held when it crashed is its own to go on with.
-  if (!TryAcquireSRWLockExclusive(&Guard) && GuardHolder != GetCurrentThreadId())
+  // guard that the crashed thread held is this path's to go on with.
+  if (!TryAcquireSRWLockExclusive(&Guard) && GuardHolder != Crashed)
     for (;;)
       Sleep(INFINITE);
   GuardHolder = GetCurrentThreadId();
@@ -435,11 +435,51 @@ BOOL WINAPI OnInterrupt(DWORD Event) {
     Sleep(INFINITE);
 }
 
+// A thread of its own for the crash path, started before the output is
+// opened: a thread whose stack overflowed has too little of it left for the
+// undo (the system's guarantee of more is not kept everywhere: Wine does
+// not), so the crashed thread only wakes this one and waits.
+HANDLE CrashWake = nullptr;
+volatile UINT CrashStatus = 0;
+volatile DWORD CrashedThread = 0;
+
+DWORD WINAPI WaitForCrash(void * /*Unused*/) {
+  WaitForSingleObject(CrashWake, INFINITE);
+  UndoAfterCrash(CrashStatus, CrashedThread);
+}
+
+void StartCrashThread() {
+  if (CrashWake)
+    return;
+  CrashWake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  if (!CrashWake)
+    return;
+  HANDLE Thread = CreateThread(nullptr, 1 << 16, WaitForCrash, nullptr, 0, nullptr);
+  if (!Thread) {
+    CloseHandle(CrashWake);
+    CrashWake = nullptr;
+    return;
+  }
+  CloseHandle(Thread);
+}
+
+// On the thread that crashed: hands the undo to the crash thread, or does
+// it here where there is none.
+[[noreturn]] void EndCrash(UINT Status) {
+  if (!CrashWake)
+    UndoAfterCrash(Status, GetCurrentThreadId());
+  CrashStatus = Status;
+  CrashedThread = GetCurrentThreadId();
+  SetEvent(CrashWake);
+  for (;;)
+    Sleep(INFINITE);
+}
+
 // An exception that nothing handled: the process ends with its code, as the
 // system would end it, but without the system's crash report, which would
 // hold the process, and the output, until someone answers it.
 LONG WINAPI OnCrash(EXCEPTION_POINTERS *Exception) {
-  UndoAfterCrash(static_cast<UINT>(Exception->ExceptionRecord->ExceptionCode));
+  EndCrash(static_cast<UINT>(Exception->ExceptionRecord->ExceptionCode));
 }
 
 // abort(), from the C runtime: its own exit status, 3, is a normal end of
@@ -447,7 +487,7 @@ LONG WINAPI OnCrash(EXCEPTION_POINTERS *Exception) {
 // Windows' own C runtime gives an abort, STATUS_STACK_BUFFER_OVERRUN, a fail
 // fast.
 void OnAbort(int /*Signal*/) {
-  UndoAfterCrash(0xC0000409);
+  EndCrash(0xC0000409);
 }
 
 // OpenOutputFile with the interruptions deferred.
@@ -575,6 +615,7 @@ bool IsSameOpenFile(std::FILE *Input, const OutputFile *Output) {
 }
 
 std::FILE *OpenOutputFile(OutputFile *Output, const char *Path) {
+  StartCrashThread();
   // An interruption between the open, which may create the file, and the
   // arming waits, and then finds the file armed (and removes one this open
   // created). Only while another run holds the lock does it come through at
@@ -607,9 +648,6 @@ void CatchInterruptions() {
   DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &MainThread,
                   THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE, 0);
   SetConsoleCtrlHandler(OnInterrupt, TRUE);
-  // Room on the stack for the crash path of a stack that overflowed.
-  ULONG Guarantee = 1 << 16;
-  SetThreadStackGuarantee(&Guarantee);
   SetUnhandledExceptionFilter(OnCrash);
   std::signal(SIGABRT, OnAbort);
 }

@@ -26,7 +26,7 @@ static inline bool IsLineStop(char C) {
 
 // Control with the control bytes before its first line stop cleared.
 static inline std::uint64_t KeepLineStops(const char *Text, std::uint64_t Control) {
-  while (Control != 0 && !IsLineStop(Text[std::countr_zero(Control)]))
+  while (Control != 0 && !IsLineStop(Text[LowestBit(Control)]))
     Control &= Control - 1;
   return Control;
 }
@@ -133,7 +133,7 @@ CHEATLINES_NOINLINE PlainEntryResult ParseLongPlainEntry(const char *Raw, std::s
     if (EqualsAt == Missing) {
       std::uint64_t Equals = Bits.Equals & Before;
       if (Equals != 0)
-        EqualsAt = Base + static_cast<std::size_t>(std::countr_zero(Equals));
+        EqualsAt = Base + LowestBit(Equals);
       std::uint64_t Sign = Equals & (0 - Equals);
       Colons &= ~((Sign << 1) - 1);
       Marks |= Sign;
@@ -142,9 +142,9 @@ CHEATLINES_NOINLINE PlainEntryResult ParseLongPlainEntry(const char *Raw, std::s
     Rare |= HasRareShape(Marks, LastMark);
     LastMark = Marks >> 63;
     for (; Colons != 0 && Found < 6; Colons &= Colons - 1)
-      Colon[Found++] = Base + static_cast<std::size_t>(std::countr_zero(Colons));
+      Colon[Found++] = Base + LowestBit(Colons);
     if (Stops != 0)
-      End = Base + static_cast<std::size_t>(std::countr_zero(Stops));
+      End = Base + LowestBit(Stops);
   }
   std::size_t Size = PlainLineSize(Raw, Length, End);
   if (Size == 0 || Raw[0] == '[')
@@ -172,7 +172,7 @@ PlainEntryResult ParsePlainEntry(const char *Raw, std::size_t Length, std::size_
   if (Stops == 0)
     return ParseLongPlainEntry<ScanLineBits, ReadHexPair>(Raw, Length, Used);
   std::uint64_t Stop = Stops & (0 - Stops);
-  std::size_t End = static_cast<std::size_t>(std::countr_zero(Stop));
+  std::size_t End = LowestBit(Stop);
   std::size_t Size = PlainLineSize(Raw, Length, End);
   if (Size == 0 || Raw[0] == '[')
     return NotPlainEntry;
@@ -189,7 +189,7 @@ PlainEntryResult ParsePlainEntry(const char *Raw, std::size_t Length, std::size_
   std::uint64_t Left = Colons;
   for (std::size_t &At : Colon) {
     // A missing colon is found at 64, past the end.
-    At = static_cast<std::size_t>(std::countr_zero(Left));
+    At = LowestBit(Left);
     Left &= Left - 1;
   }
   // An entry without five fields after its key takes nothing.
@@ -199,7 +199,7 @@ PlainEntryResult ParsePlainEntry(const char *Raw, std::size_t Length, std::size_
   }
   if (HasRareShape(Sign | Colons | Stop, 1))
     return NotPlainEntry;
-  std::size_t EqualsAt = static_cast<std::size_t>(std::countr_zero(Sign));
+  std::size_t EqualsAt = LowestBit(Sign);
   TakePlainFields<ReadHexPair>(Raw, EqualsAt, Colon, End,
                                HasSimpleNumbers(Bits.Numbers, EqualsAt, Colon));
   *Used = Size;

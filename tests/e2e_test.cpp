@@ -627,6 +627,53 @@ TEST_P(Cheatlines, Run) {
   std::filesystem::remove_all(Folder, Error);
 }
 
+// How crash_run ends, and the status that the handler must end it with
+// after the undo: the signal's on POSIX; on Windows the exception's code, or
+// STATUS_STACK_BUFFER_OVERRUN for abort() (and so for an exception that
+// nothing catches).
+struct Crash {
+  const char *How;
+  int Status;
+};
+
+#ifdef _WIN32
+constexpr int AbortStatus = static_cast<int>(0xC0000409);
+const std::vector<Crash> Crashes = {{"abort", AbortStatus},
+                                    {"throw", AbortStatus},
+                                    {"segv", static_cast<int>(0xC0000005)},
+                                    {"stack", static_cast<int>(0xC00000FD)}};
+#else
+const std::vector<Crash> Crashes = {{"abort", SignalStatus(SIGABRT)},
+                                    {"throw", SignalStatus(SIGABRT)},
+                                    {"segv", SignalStatus(SIGSEGV)},
+                                    {"stack", SignalStatus(SIGSEGV)}};
+#endif
+
+TEST(CrashUndo, TakesThePartOfABlockBackAndEndsAsTheCrashWould) {
+  const std::string CrashRun = std::filesystem::absolute(CHEATLINES_CRASH_RUN).string();
+  for (const Crash &C : Crashes) {
+    for (const std::optional<std::string> &Before : {std::optional<std::string>(Old),
+                                                     std::optional<std::string>()}) {
+      SCOPED_TRACE(std::string(C.How) + (Before ? ", old list" : ", new list"));
+      const std::filesystem::path Folder = MakeTempFolder("cheatlines-crash-");
+      ASSERT_FALSE(Folder.empty());
+      const std::filesystem::path Out = Folder / "out.txt";
+      if (Before) {
+        ASSERT_TRUE(WriteFile(Out, *Before));
+      }
+      Result Got = RunProgram(CrashRun, {CrashRun, Out.string(), C.How}, Folder.string());
+      EXPECT_EQ(Got.Status, C.Status);
+      std::optional<std::string> After = ReadFile(Out);
+      if (Before)
+        ExpectBytes("output file", *Before, After.value_or("(missing)"));
+      else
+        EXPECT_FALSE(After) << "the new list must be gone, but holds: " << HexDump(*After);
+      std::error_code Error;
+      std::filesystem::remove_all(Folder, Error);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Rows, Cheatlines, testing::ValuesIn(MakeRows()),
                          [](const testing::TestParamInfo<Row> &Info) { return Info.param.Name; });
 

@@ -1,5 +1,6 @@
 #include "cheatlist.h"
 #include "dosfile.h"
+#include "kernelbuild.h"
 #include "kernels.h"
 #include "plainentry.h"
 #include "scan.h"

@@ -2,13 +2,13 @@
 #define CHEATLINES_SCAN_AVX2_H
 
 // The kernel for x86-64 CPUs with AVX2: 32 bytes a step. Only code built for
-// AVX2 (src/kernels_avx2.cpp, built with -mavx2) may include it, and only a
+// AVX2 (the target region of src/kernels_avx2.cpp) may include it, and only a
 // CPU that has AVX2 may run that code: the kernel is picked at start
 // (kernels.h). The hex numbers are read as the SSE2 kernel reads them, 16
 // bytes being all that two numbers need.
 
-#if !defined(__AVX2__)
-#error "scan/avx2.h needs code built for AVX2 (-mavx2)"
+#if !defined(__AVX2__) && !defined(CHEATLINES_AVX2_REGION)
+#error "scan/avx2.h needs code built for AVX2 (kernels_avx2.cpp's region)"
 #endif
 
 #include <immintrin.h>
@@ -69,33 +69,39 @@ CHEATLINES_INLINE __m256i Equals(__m256i Bytes, char C) {
   return _mm256_cmpeq_epi8(Bytes, _mm256_set1_epi8(C));
 }
 
+// The marks of the three forward searches. Named, not lambdas: a lambda's
+// conversion to a function, which the compiler makes beside it, is not built
+// for AVX2 with the rest of the region.
+struct CarriageReturnOrEndMarks {
+  CHEATLINES_INLINE __m256i operator()(__m256i Bytes) const {
+    return _mm256_or_si256(Equals(Bytes, DosCarriageReturn), Equals(Bytes, DosEndOfFile));
+  }
+};
+
+struct BracketOrEndMarks {
+  CHEATLINES_INLINE __m256i operator()(__m256i Bytes) const {
+    return Equals(_mm256_or_si256(Bytes, _mm256_set1_epi8(BracketBits)), '[');
+  }
+};
+
+struct PieceStopMarks {
+  CHEATLINES_INLINE __m256i operator()(__m256i Bytes) const {
+    return _mm256_or_si256(_mm256_or_si256(Equals(Bytes, '\n'), Equals(Bytes, DosCarriageReturn)),
+                           Equals(Bytes, DosEndOfFile));
+  }
+};
+
 CHEATLINES_INLINE std::size_t FindCarriageReturnOrEnd(const char *Text, std::size_t Length) {
-  return FindFirst<Sse2Scan::FindCarriageReturnOrEnd>(
-      Text, Length,
-      [](__m256i Bytes) {
-        return _mm256_or_si256(Equals(Bytes, DosCarriageReturn), Equals(Bytes, DosEndOfFile));
-      },
-      IsCarriageReturnOrEnd);
+  return FindFirst<Sse2Scan::FindCarriageReturnOrEnd>(Text, Length, CarriageReturnOrEndMarks{},
+                                                      IsCarriageReturnOrEnd);
 }
 
 CHEATLINES_INLINE std::size_t FindBracketOrEnd(const char *Text, std::size_t Length) {
-  return FindFirst<Sse2Scan::FindBracketOrEnd>(
-      Text, Length,
-      [](__m256i Bytes) {
-        return Equals(_mm256_or_si256(Bytes, _mm256_set1_epi8(BracketBits)), '[');
-      },
-      IsBracketOrEnd);
+  return FindFirst<Sse2Scan::FindBracketOrEnd>(Text, Length, BracketOrEndMarks{}, IsBracketOrEnd);
 }
 
 CHEATLINES_INLINE std::size_t FindPieceStop(const char *Text, std::size_t Length) {
-  return FindFirst<Sse2Scan::FindPieceStop>(
-      Text, Length,
-      [](__m256i Bytes) {
-        return _mm256_or_si256(
-            _mm256_or_si256(Equals(Bytes, '\n'), Equals(Bytes, DosCarriageReturn)),
-            Equals(Bytes, DosEndOfFile));
-      },
-      IsPieceStop);
+  return FindFirst<Sse2Scan::FindPieceStop>(Text, Length, PieceStopMarks{}, IsPieceStop);
 }
 
 CHEATLINES_INLINE std::size_t FindLastEither(const char *Text, std::size_t Length, char A, char B) {

@@ -7,47 +7,13 @@
 #include <cstring>
 
 #include "dosfile.h"
+#include "scan/bits.h"
 
-// What every kernel of scan.h shares: the sizes of its reads, the bits of a
-// line scan, and the helpers of the fast path that no kernel changes.
-
-// The kernels' helpers are inlined wherever the compiler allows it: they
-// are the inner steps of the per-line work.
-#if defined(__GNUC__)
-#define CHEATLINES_INLINE [[gnu::always_inline]] inline
-#define CHEATLINES_NOINLINE [[gnu::noinline]]
-#else
-#define CHEATLINES_INLINE inline
-#define CHEATLINES_NOINLINE
-#endif
-
-// The bytes one line scan looks at, and so the most it reads.
-constexpr std::size_t LineStretch = 64;
-
-// Where the numbers of nearly every entry end: the scan marks their digits
-// within this many bytes only.
-constexpr std::size_t HexReach = 32;
-
-// What FindLastEither answers when neither byte is there.
-constexpr std::size_t ScanNotFound = ~std::size_t{0};
-
-// Where the bytes of one stretch of a line are, bit I for byte I.
-struct LineBits {
-  std::uint64_t Control; // below 0x20: every line stop, and tabs and the like
-  std::uint64_t Equals;  // '='
-  std::uint64_t Colons;  // ':'
-  std::uint32_t Numbers; // hexadecimal digits and ':' in the first HexReach bytes
-};
-
-// Where the bytes of a whole stretch are, bit I for byte I: unlike LineBits,
-// every byte of the stretch is told, past line ends too.
-struct ChunkBits {
-  std::uint64_t LineFeeds; // '\n'
-  std::uint64_t Equals;    // '='
-  std::uint64_t Colons;    // ':'
-  std::uint64_t Odd;       // below 0x20 but not a line feed: CR, NUL, Ctrl-Z, tab, ...
-  std::uint64_t Hex;       // hexadecimal digits of either case
-};
+// What every kernel of scan.h shares: the helpers of the fast path that no
+// kernel changes, and the search loops of the vector kernels. An AVX2
+// kernel's build includes it inside a namespace of its own
+// (kernels_avx2.cpp), so it declares no type that the kernel table names:
+// those are in scan/bits.h.
 
 // The most that CopyShortText reads and stores past the text it copies.
 constexpr std::size_t ShortTextReach = 48;
@@ -112,7 +78,7 @@ CHEATLINES_INLINE std::size_t FindFirstInVectors(const char *Text, std::size_t L
                                                  ByteWants Wants) {
   constexpr std::size_t Width = V::Width;
   auto First = [](std::uint64_t Found) {
-    return static_cast<std::size_t>(std::countr_zero(Found)) / V::Per;
+    return LowestBit(Found) / V::Per;
   };
   std::size_t At = 0;
   // Four vectors a round, their marks joined: the search runs over whole
@@ -162,7 +128,7 @@ CHEATLINES_INLINE std::size_t FindLastInVectors(const char *Text, std::size_t Le
     return V::Bits(V::Either(V::Equal(Bytes, WantA), V::Equal(Bytes, WantB)));
   };
   auto Last = [](std::uint64_t Found) {
-    return static_cast<std::size_t>(std::bit_width(Found) - 1) / V::Per;
+    return HighestBit(Found) / V::Per;
   };
   std::size_t At = Length;
   for (; At >= Width; At -= Width)

@@ -1,0 +1,50 @@
+// Holds an output list as a run does, writes part of a block to it, then
+// ends as HOW says, without taking the block back itself: the handler of
+// the crash must, and then end the process as the crash would have.
+// Usage: crash_run OUTPUT HOW   (HOW: abort, segv, stack or throw)
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include "listfile.h"
+#include "proc.h"
+
+namespace {
+
+// Deeper for ever, unless the arguments say how deep (they do not).
+int GoDeeper(int Depth, int Stop) {
+  volatile char Frame[4096];
+  Frame[0] = static_cast<char>(Depth);
+  if (Depth == Stop)
+    return Frame[0];
+  return GoDeeper(Depth + 1, Stop) + Frame[0];
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: crash_run OUTPUT HOW\n");
+    return 2;
+  }
+  SetUpProcess();
+  static OutputFile Output;
+  std::FILE *Stream = OpenOutputFile(&Output, argv[1]);
+  if (!Stream || std::fputs("part:0:1:00:000:x\r\n", Stream) < 0)
+    return 2;
+  const char *How = argv[2];
+  if (std::strcmp(How, "abort") == 0)
+    std::abort();
+  if (std::strcmp(How, "segv") == 0) {
+    volatile std::uintptr_t Unmapped = 16;
+    *reinterpret_cast<volatile int *>(Unmapped) = 1; // NOLINT(performance-no-int-to-ptr)
+  }
+  if (std::strcmp(How, "stack") == 0)
+    return GoDeeper(1, -argc);
+  if (std::strcmp(How, "throw") == 0)
+    throw std::runtime_error("nothing catches this");
+  return 2;
+}
