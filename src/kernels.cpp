@@ -12,7 +12,7 @@ extern const ScanKernel Avx2Kernel;
 
 namespace {
 
-const ScanKernel BaseKernel =
+constexpr ScanKernel BaseKernel =
     BuildScanKernel<Scan::FindCarriageReturnOrEnd, Scan::FindBracketOrEnd, Scan::FindPieceStop,
                     Scan::FindLastEither, Scan::ScanLineBits, Scan::ReadHexPair>(ScanKernelName);
 
@@ -62,7 +62,16 @@ const ScanKernel *PickKernel() {
 
 } // namespace
 
-const ScanKernel *ActiveKernel = PickKernel();
+// The base kernel from the start, set when the program is built, so that
+// no static initialiser of another file, whatever the order, finds none; the
+// best one is put in its place at start.
+const ScanKernel *ActiveKernel = &BaseKernel;
+
+namespace {
+
+[[maybe_unused]] const bool Picked = (ActiveKernel = PickKernel(), true);
+
+} // namespace
 
 const ScanKernel *const *UsableKernels(std::size_t *Count) {
   *Count = Usable.Count;

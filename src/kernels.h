@@ -40,8 +40,9 @@ struct ScanKernel {
   PlainEntryResult (*ParsePlainEntry)(const char *Raw, std::size_t Length, std::size_t *Used);
 };
 
-// The kernel in use: the best one of the build that the CPU has (AVX2 over
-// SSE2 on x86-64), picked before main runs; a build configured with
+// The kernel in use: the build's base kernel from the start (never null,
+// whatever runs first), and the best one of the build that the CPU has
+// (AVX2 over SSE2 on x86-64) from before main runs; a build configured with
 // CHEATLINES_KERNEL uses that one instead.
 extern const ScanKernel *ActiveKernel;
 

@@ -259,6 +259,18 @@ TEST(ScanKernel, ReadsTwoHexNumbersOfOneToEightDigits) {
   }
 }
 
+// The kernel as a static initialiser of this file finds it, which may run
+// before the one that picks the best kernel: the link decides the order.
+const ScanKernel *const KernelAtStart = ActiveKernel;
+
+TEST(ScanKernel, AStaticInitialiserFindsAKernel) {
+  ASSERT_NE(KernelAtStart, nullptr);
+  std::size_t Count = 0;
+  const ScanKernel *const *Usable = UsableKernels(&Count);
+  EXPECT_TRUE(KernelAtStart == Usable[0] || KernelAtStart == Usable[Count - 1])
+      << "neither the best kernel nor the base one: " << KernelAtStart->Name;
+}
+
 TEST(ScanKernel, TheKernelInUseIsTheBestOneOrTheOneTheBuildNames) {
   std::size_t Count = 0;
   const ScanKernel *const *Usable = UsableKernels(&Count);
