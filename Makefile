@@ -129,6 +129,13 @@ lint:
 	    --extra-arg=-isystem$$cxx --extra-arg=-isystem$$cxx/x86_64-w64-mingw32 \
 	    --extra-arg=-isystem$$cxx/backward; } 2>&1 | grep -v 'warnings generated\.$$'); \
 	if [ -n "$$found" ]; then printf '%s\n' "$$found"; echo "lint: clang-tidy has findings"; exit 1; fi
+	@set -e; if [ "$$(uname -m)" = x86_64 ]; then for type in Debug Release; do \
+	  echo "lint: the AVX2 kernel's symbols, $$type build"; b=$(LINT_BUILD)-$$type; \
+	  cmake -S . -B $$b -DCMAKE_BUILD_TYPE=$$type -DBUILD_TESTING=OFF -DCHEATLINES_WERROR=ON >/dev/null; \
+	  cmake --build $$b -j $(JOBS) --target cheatlines cheatlines-games >/dev/null; \
+	  objects=$$(for t in cheatcore cheatplatform cheatfrontend cheatlines cheatlines-games; do \
+	    find $$b/CMakeFiles/$$t.dir -name '*.o'; done | tr '\n' '|'); \
+	  cmake -DNm=nm "-DObjects=$$objects" -P cmake/check-kernel-isolation.cmake; done; fi
 	@echo "lint: clean"
 
 # Windows: cheatlines.exe cross-built with MinGW-w64, and the tests run under

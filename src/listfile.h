@@ -45,20 +45,20 @@ struct OutputFile {
   std::uint64_t OldSize; // its length once the lock was taken
 };
 
-// Opens Path for appending with reading allowed ("a+"), in binary,
-// unbuffered, creating it when missing. On POSIX the stream is made before
-// the file is opened, so that nothing is allocated from then on. A regular file is locked exclusively
-// (waiting for a run that holds it; where the file system has no locks, the
-// run goes on without one), and its length is noted then. From here on an
-// interruption (see CatchInterruptions) cuts the file back or removes it,
+// Opens Path for appending with reading allowed ("a+"), in binary, unbuffered,
+// creating it when missing. On POSIX the stream is made before the file is
+// opened, so that nothing is allocated from then on. A regular file is locked
+// exclusively (waiting for a run that holds it; where the file system has no
+// locks, the run goes on without one), and its length is noted then. From here
+// on an interruption (see CatchInterruptions) cuts the file back or removes it,
 // until ReleaseOutputFile; one that comes during the open waits for that,
-// except while another run holds the lock. Returns the stream to write to,
-// or null on failure (also when, after many tries, the name still leads to
-// another file than the one that was locked); a file that this run created
-// is then removed again, if it is still empty and still at Path. One whose
-// lock failed stays, empty: a run that did get the lock may be appending to
-// it. Where Path is a dangling symbolic link, the file created is the link's
-// target, and that is the one that the run removes.
+// except while another run holds the lock. Returns the stream to write to, or
+// null on failure (also when, after many tries, the name still leads to another
+// file than the one that was locked); a file that this run created is then
+// removed again, if it is still empty and still at Path. One whose lock failed
+// stays, empty: a run that did get the lock may be appending to it. Where Path
+// is a dangling symbolic link, the file created is the link's target, and that
+// is the one that the run removes.
 std::FILE *OpenOutputFile(OutputFile *Output, const char *Path);
 
 // For tests only: when set, OpenOutputFile calls it once the lock on a

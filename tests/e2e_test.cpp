@@ -652,8 +652,8 @@ const std::vector<Crash> Crashes = {{"abort", SignalStatus(SIGABRT)},
 TEST(CrashUndo, TakesThePartOfABlockBackAndEndsAsTheCrashWould) {
   const std::string CrashRun = std::filesystem::absolute(CHEATLINES_CRASH_RUN).string();
   for (const Crash &C : Crashes) {
-    for (const std::optional<std::string> &Before : {std::optional<std::string>(Old),
-                                                     std::optional<std::string>()}) {
+    for (const std::optional<std::string> &Before :
+         {std::optional<std::string>(Old), std::optional<std::string>()}) {
       SCOPED_TRACE(std::string(C.How) + (Before ? ", old list" : ", new list"));
       const std::filesystem::path Folder = MakeTempFolder("cheatlines-crash-");
       ASSERT_FALSE(Folder.empty());

@@ -77,9 +77,7 @@ template <typename V, typename Marks, typename ByteWants>
 CHEATLINES_INLINE std::size_t FindFirstInVectors(const char *Text, std::size_t Length, Marks Mark,
                                                  ByteWants Wants) {
   constexpr std::size_t Width = V::Width;
-  auto First = [](std::uint64_t Found) {
-    return LowestBit(Found) / V::Per;
-  };
+  auto First = [](std::uint64_t Found) { return LowestBit(Found) / V::Per; };
   std::size_t At = 0;
   // Four vectors a round, their marks joined: the search runs over whole
   // blocks.
@@ -127,9 +125,7 @@ CHEATLINES_INLINE std::size_t FindLastInVectors(const char *Text, std::size_t Le
     auto Bytes = V::Load(Text + At);
     return V::Bits(V::Either(V::Equal(Bytes, WantA), V::Equal(Bytes, WantB)));
   };
-  auto Last = [](std::uint64_t Found) {
-    return HighestBit(Found) / V::Per;
-  };
+  auto Last = [](std::uint64_t Found) { return HighestBit(Found) / V::Per; };
   std::size_t At = Length;
   for (; At >= Width; At -= Width)
     if (std::uint64_t Found = Marks(At - Width); Found != 0)
