@@ -37,7 +37,9 @@ if(NOT Kernel)
 endif()
 list(REMOVE_ITEM OtherObjects "${Kernel}")
 DefinedSymbols(${Kernel} KernelSymbols)
-list(FILTER KernelSymbols EXCLUDE REGEX "^_?Avx2Kernel$")
+# MinGW-w64's .refptr.NAME hold the address of a global, the same bytes in
+# every object: no code.
+list(FILTER KernelSymbols EXCLUDE REGEX "^_?Avx2Kernel$|^\\.refptr\\.")
 set(Shared)
 foreach(Object IN LISTS OtherObjects)
   DefinedSymbols(${Object} Symbols)
