@@ -88,11 +88,12 @@ sse2-test:
 FUZZ_SECONDS ?= 60
 SANITIZE_BUILD ?= build-sanitize
 LINT_BUILD ?= build-lint
-FORMAT_SOURCES = $(wildcard src/*.cpp src/*.h src/scan/*.h tests/*.cpp tests/*.h fuzz/*.cpp fuzz/*.h bench/*.cpp bench/*.h)
-TIDY_SOURCES = $(filter-out %_win32.cpp,$(wildcard src/*.cpp fuzz/*.cpp))
+FORMAT_SOURCES = $(wildcard src/*/*.cpp src/*/*.h src/kernels/scan/*.h tests/*.cpp tests/*.h fuzz/*.cpp \
+  fuzz/*.h bench/*.cpp bench/*.h)
+TIDY_SOURCES = $(filter-out %_win32.cpp,$(wildcard src/*/*.cpp fuzz/*.cpp))
 # The Windows sides, checked with the compile commands of a MinGW-w64 build
 # and its C++ headers.
-TIDY_WINDOWS_SOURCES = $(wildcard src/*_win32.cpp) fuzz/fuzz_support.cpp
+TIDY_WINDOWS_SOURCES = $(wildcard src/*/*_win32.cpp) fuzz/fuzz_support.cpp
 LINT_WINDOWS_BUILD ?= build-lint-windows
 
 fuzz:
@@ -133,8 +134,7 @@ lint:
 	  echo "lint: the AVX2 kernel's symbols, $$type build"; b=$(LINT_BUILD)-$$type; \
 	  cmake -S . -B $$b -DCMAKE_BUILD_TYPE=$$type -DBUILD_TESTING=OFF -DCHEATLINES_WERROR=ON >/dev/null; \
 	  cmake --build $$b -j $(JOBS) --target cheatlines cheatlines-games >/dev/null; \
-	  objects=$$(for t in cheatcore cheatplatform cheatfrontend cheatlines cheatlines-games; do \
-	    find $$b/CMakeFiles/$$t.dir -name '*.o'; done | tr '\n' '|'); \
+	  objects=$$(find $$b/src -name '*.o' | tr '\n' '|'); \
 	  cmake -DNm=nm "-DObjects=$$objects" -P cmake/check-kernel-isolation.cmake; done; fi
 	@echo "lint: clean"
 

@@ -12,8 +12,10 @@
 #include "convert.h"
 #include "dosread.h"
 #include "doswrite.h"
+#include "kernels.h"
 #include "listgen.h"
 #include "plainentry.h"
+#include "readers.h"
 
 namespace {
 
@@ -85,7 +87,7 @@ void TimeReader(benchmark::State &State, std::size_t (*Read)(DosInput *)) {
   std::size_t Size = 0;
   const char *List = GetList(&Size);
   for (auto _ : State) {
-    AttachDosInput(&Input, fmemopen(const_cast<char *>(List), Size, "rb"));
+    AttachDosInput(&Input, fmemopen(const_cast<char *>(List), Size, "rb"), ActiveDosKernel());
     std::size_t Pieces = 0;
     while (Read(&Input) > 0)
       Pieces++;
@@ -113,7 +115,7 @@ void TimeConvert(benchmark::State &State, double Share) {
   }
   AttachDosOutput(&Output, Sink);
   for (auto _ : State) {
-    AttachDosInput(&Input, fmemopen(const_cast<char *>(List), Size, "rb"));
+    AttachDosInput(&Input, fmemopen(const_cast<char *>(List), Size, "rb"), ActiveDosKernel());
     std::int64_t Count = 0;
     benchmark::DoNotOptimize(ConvertCheats(&Input, &Output, Game, &Count));
     CloseDosInput(&Input);

@@ -30,6 +30,7 @@
 #include "doswrite.h"
 #include "frontend.h"
 #include "fuzz_support.h"
+#include "kernels.h"
 #include "literal_convert.h"
 #include "plainentry.h"
 

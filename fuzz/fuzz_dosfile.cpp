@@ -17,6 +17,8 @@
 #include "dosread.h"
 #include "doswrite.h"
 #include "fuzz_support.h"
+#include "kernels.h"
+#include "readers.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "fuzz_support.h"
+#include "kernels.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -29,7 +30,7 @@ const char *CopyToBlockEnd(const char *Bytes, std::size_t Size) {
 }
 
 void AttachDosInputStream(DosInput *Input, std::FILE *File, std::size_t Size) {
-  AttachDosInput(Input, File);
+  AttachDosInput(Input, File, ActiveDosKernel());
   static char Hostile[MaxPieceRaw + 4];
   if (Hostile[0] == '\0')
     for (std::size_t I = 0; I < sizeof Hostile; I++)

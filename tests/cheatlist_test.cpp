@@ -1,5 +1,6 @@
 #include "cheatlist.h"
 #include "dosread.h"
+#include "kernels.h"
 #include "plainentry.h"
 
 #include <gtest/gtest.h>

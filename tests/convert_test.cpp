@@ -1,4 +1,5 @@
 #include "convert.h"
+#include "kernels.h"
 
 #include <gtest/gtest.h>
 
@@ -194,7 +195,7 @@ TEST(ConvertCheats, ReportsAReadError) {
   auto Input = std::make_unique<DosInput>();
   std::FILE *File = OpenUnreadableStream();
   ASSERT_NE(File, nullptr);
-  AttachDosInput(Input.get(), File);
+  AttachDosInput(Input.get(), File, ActiveDosKernel());
   MemoryOutput Memory;
   std::int64_t Count = 0;
   EXPECT_EQ(ConvertCheats(Input.get(), OpenMemoryOutput(&Memory), "game1", &Count),

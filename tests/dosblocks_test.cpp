@@ -1,4 +1,5 @@
 #include "dosblocks.h"
+#include "kernels.h"
 
 #include <cstdint>
 #include <cstring>

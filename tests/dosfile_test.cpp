@@ -1,5 +1,7 @@
 #include "dosread.h"
 #include "doswrite.h"
+#include "kernels.h"
+#include "readers.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
@@ -317,7 +319,7 @@ TEST(ReadDosPiece, ReadErrorEndsTheInputAndIsReported) {
   auto Input = std::make_unique<DosInput>();
   std::FILE *File = OpenUnreadableStream();
   ASSERT_NE(File, nullptr);
-  AttachDosInput(Input.get(), File);
+  AttachDosInput(Input.get(), File, ActiveDosKernel());
   EXPECT_EQ(ReadDosPiece(Input.get()), 0u);
   EXPECT_TRUE(Input->Failed);
   EXPECT_EQ(ReadDosPiece(Input.get()), 0u);

@@ -1,4 +1,5 @@
 #include "gamelist.h"
+#include "kernels.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -89,7 +90,7 @@ TEST(ListGames, ReadErrorIsReported) {
   DosInput Input;
   std::FILE *File = OpenUnreadableStream();
   ASSERT_NE(File, nullptr);
-  AttachDosInput(&Input, File);
+  AttachDosInput(&Input, File, ActiveDosKernel());
   GameList List;
   EXPECT_EQ(ListGames(&Input, &List), ListReadFailed);
   CloseDosInput(&Input);

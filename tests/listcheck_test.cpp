@@ -1,3 +1,4 @@
+#include "kernels.h"
 #include "listcheck.h"
 
 #include <cstdint>
@@ -145,7 +146,7 @@ TEST(CheckList, ReadErrorIsReported) {
     DosInput Input;
     std::FILE *File = OpenUnreadableStream();
     ASSERT_NE(File, nullptr);
-    AttachDosInput(&Input, File);
+    AttachDosInput(&Input, File, ActiveDosKernel());
     std::vector<ListFinding> Findings;
     std::vector<GameCount> Games;
     EXPECT_EQ(CheckList(&Input, Depth, KeepFinding, &Findings, &Games), ListReadFailed);

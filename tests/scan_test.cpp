@@ -340,9 +340,9 @@ TEST(ScanKernel, BuildsTheRoutinesThatThePortableKernelBuilds) {
         for (bool Sieved : {false, true}) {
           std::size_t Mark = At, WantMark = At;
           HeaderPassing Passing{PassesOddHeaders, nullptr, 0}, WantPassing = Passing;
-          ASSERT_EQ(K->SkipPieces(Raw, At, Length, &Mark, Sieved ? &Passing : nullptr),
-                    PortableKernel.SkipPieces(Raw, At, Length, &WantMark,
-                                              Sieved ? &WantPassing : nullptr))
+          ASSERT_EQ(K->Dos.SkipPieces(Raw, At, Length, &Mark, Sieved ? &Passing : nullptr),
+                    PortableKernel.Dos.SkipPieces(Raw, At, Length, &WantMark,
+                                                  Sieved ? &WantPassing : nullptr))
               << "skip from " << At << " of round " << Round;
           ASSERT_EQ(Mark, WantMark);
           ASSERT_EQ(Passing.Passed, WantPassing.Passed);
@@ -368,9 +368,9 @@ TEST(ScanKernel, BuildsTheRoutinesThatThePortableKernelBuilds) {
         std::size_t PieceLength = 0, WantLength = 0;
         bool Ended = false, WantEnded = false;
         std::size_t Next =
-            K->TakeDosPiece(Raw + At, Length - At, Piece.data(), &PieceLength, &Ended);
-        ASSERT_EQ(Next, PortableKernel.TakeDosPiece(Raw + At, Length - At, WantPiece.data(),
-                                                    &WantLength, &WantEnded))
+            K->Dos.TakeDosPiece(Raw + At, Length - At, Piece.data(), &PieceLength, &Ended);
+        ASSERT_EQ(Next, PortableKernel.Dos.TakeDosPiece(Raw + At, Length - At, WantPiece.data(),
+                                                        &WantLength, &WantEnded))
             << "piece at " << At << " of round " << Round;
         ASSERT_EQ(PieceLength, WantLength);
         ASSERT_EQ(Ended, WantEnded);

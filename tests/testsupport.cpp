@@ -1,4 +1,5 @@
 #include "testsupport.h"
+#include "kernels.h"
 
 #include <gtest/gtest.h>
 
@@ -94,7 +95,7 @@ DiskInput OpenDiskInput(const std::string &Raw) {
   EXPECT_TRUE(WriteFile(List, Raw));
   std::FILE *File = OpenInputFile(List.string().c_str());
   EXPECT_NE(File, nullptr);
-  AttachDosInput(Disk.Input.get(), File);
+  AttachDosInput(Disk.Input.get(), File, ActiveDosKernel());
   return Disk;
 }
 
@@ -154,7 +155,7 @@ std::unique_ptr<DosInput> OpenMemoryInput(const std::string &Raw) {
     EXPECT_EQ(std::fwrite(Raw.data(), 1, Raw.size(), File), Raw.size());
     EXPECT_EQ(std::fseek(File, 0, SEEK_SET), 0);
   }
-  AttachDosInput(Input.get(), File);
+  AttachDosInput(Input.get(), File, ActiveDosKernel());
   return Input;
 }
 
@@ -203,7 +204,7 @@ std::unique_ptr<DosInput> OpenMemoryInput(const std::string &Raw) {
   std::FILE *File = Raw.empty() ? std::fopen("/dev/null", "rb")
                                 : fmemopen(const_cast<char *>(Raw.data()), Raw.size(), "rb");
   EXPECT_NE(File, nullptr);
-  AttachDosInput(Input.get(), File);
+  AttachDosInput(Input.get(), File, ActiveDosKernel());
   return Input;
 }
 

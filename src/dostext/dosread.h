@@ -6,27 +6,45 @@
 
 #include "dosfile.h"
 
-// Decodes one piece from the raw bytes Raw[0, Length) into Piece, which must
-// hold MaxPiece + 1 bytes and is NUL-terminated. Length must be at least
-// MaxPieceRaw unless Raw holds a line feed or the whole rest of the file: a
-// piece ends at the first line feed at the latest. Returns the number
-// of raw bytes consumed; *PieceLength gets the piece's length (0 only at the
-// end of the input) and *Ended is set when the piece stopped at a Ctrl-Z.
-std::size_t TakeDosPiece(const char *Raw, std::size_t Length, char *Piece, std::size_t *PieceLength,
-                         bool *Ended);
-
-// Finds how far the raw bytes Raw[0, Length), which begin at the start of a
-// piece and hold no Ctrl-Z, can be skipped without decoding them: past whole
-// pieces that do not begin with '[' once decoded, each ending within Length.
-// Returns the offset of the first piece not skipped; the pieces before it are
-// exactly those that TakeDosPiece would have handed out there. Looks at each
-// byte about once, however long the lines are.
-std::size_t SkipDosPieces(const char *Raw, std::size_t Length);
-
 // Tells whether the header piece whose raw bytes begin at Raw, its '[', is
 // surely one that the caller has no use for: Length bytes are there to look
 // at (those of the piece, and maybe more). False when it cannot tell.
 using DosHeaderSieve = bool (*)(const char *Raw, std::size_t Length, const void *Context);
+
+// The sieve of ReadDosHeaderSieved in a skip, and where the last header that
+// it passed begins.
+struct HeaderPassing {
+  DosHeaderSieve Sieve;
+  const void *Context;
+  std::size_t Passed;
+};
+
+// The reader's routines over one kernel's searches, which every input is
+// handed when it is attached: built once for each kernel (dosscan.h, and
+// the kernel table, kernels.h, that bundles them), so that the reader names
+// no kernel itself.
+struct DosKernel {
+  // Decodes one piece from the raw bytes Raw[0, Length) into Piece, which
+  // must hold MaxPiece + 1 bytes and is NUL-terminated. Length must be at
+  // least MaxPieceRaw unless Raw holds a line feed or the whole rest of the
+  // file: a piece ends at the first line feed at the latest. Returns the
+  // number of raw bytes consumed; *PieceLength gets the piece's length (0
+  // only at the end of the input) and *Ended is set when the piece stopped
+  // at a Ctrl-Z.
+  std::size_t (*TakeDosPiece)(const char *Raw, std::size_t Length, char *Piece,
+                              std::size_t *PieceLength, bool *Ended);
+  // Finds how far the raw bytes Raw[At, End), which begin at the start of a
+  // piece, can be skipped without decoding them: past whole pieces that do
+  // not begin with '[' once decoded, each ending within End, and past the
+  // headers that Passing's sieve passes (the last of them noted there), if
+  // Passing is not null. Stops at a Ctrl-Z. Returns the offset of the first
+  // piece not skipped; *Mark keeps how far the search for '[' and Ctrl-Z has
+  // gone, so that each byte is looked at about once, however long the lines.
+  std::size_t (*SkipPieces)(const char *Raw, std::size_t At, std::size_t End, std::size_t *Mark,
+                            HeaderPassing *Passing);
+  // The last byte of Text[0, Length) that is A or B, or ScanNotFound.
+  std::size_t (*FindLastEither)(const char *Text, std::size_t Length, char A, char B);
+};
 
 // Size of the raw block read from the input at a time.
 constexpr std::size_t DosInputBlock = 1 << 18;
@@ -38,6 +56,7 @@ constexpr std::size_t DosInputPad = 64;
 // An input cheat list open for reading, with its read-ahead block.
 struct DosInput {
   std::FILE *File;
+  const DosKernel *Kernel; // the routines that it is read with
   char Raw[DosInputBlock + DosInputPad];
   std::size_t Start; // first unconsumed byte of Raw
   std::size_t End;   // one past the last byte read into Raw
@@ -50,9 +69,9 @@ struct DosInput {
   char Held[MaxPiece + 1]; // the last header ReadDosHeaderSieved passed, until it hands one out
 };
 
-// Wraps an open stream as an input: the input list as the front end opened
-// it (OpenDosInput), or a memory stream.
-void AttachDosInput(DosInput *Input, std::FILE *File);
+// Wraps an open stream as an input, read with Kernel's routines: the input
+// list as the front end opened it (OpenDosInput), or a memory stream.
+void AttachDosInput(DosInput *Input, std::FILE *File, const DosKernel *Kernel);
 
 // Reads the next piece into Input->Piece (NUL-terminated) and returns its
 // length; returns 0 at the end of the input or after a read error, which sets
@@ -60,12 +79,10 @@ void AttachDosInput(DosInput *Input, std::FILE *File);
 std::size_t ReadDosPiece(DosInput *Input);
 
 // Skips every piece that does not begin with '[' and reads the next one that
-// does, as ReadDosPiece would have handed it out; returns its length, or 0 at
-// the end of the input or after a read error.
-std::size_t ReadDosHeader(DosInput *Input);
-
-// ReadDosHeader that may also skip the headers that Sieve passes, with
-// Context; every other header is handed out. So is the last header of the
+// does, as ReadDosPiece would have handed it out, and may also skip the
+// headers that Sieve passes, with Context (none when Sieve is null); every
+// other header is handed out. Returns its length, or 0 at the end of the
+// input or after a read error. So is the last header of the
 // input: once the input ends, the last header skipped since the last one
 // handed out comes then, so that a caller that follows the sections ends in
 // the last one. A caller that reads pieces in between with ReadDosPiece

@@ -8,22 +8,13 @@
 #include "plainentry.h"
 #include "scan/bits.h"
 
-// The sieve of ReadDosHeaderSieved in a skip, and where the last header that
-// it passed begins.
-struct HeaderPassing {
-  DosHeaderSieve Sieve;
-  const void *Context;
-  std::size_t Passed;
-};
-
 // The kernels of the build at run time. Each has the routines of the fast
 // path built over its functions; one of them, picked once at start, serves
 // the reader and the parser (docs/internals.md: kernels).
 
 // One kernel: the functions of scan.h as it has them, out of line, and the
-// routines built over them: TakeDosPiece, the skip of SkipDosPieces and
-// ReadDosHeader (from the piece start At, with the search mark and the
-// sieve of ReadDosHeaderSieved), and ParsePlainEntry.
+// routines built over them: the reader's (Dos, which every input is handed
+// at its attach) and ParsePlainEntry.
 struct ScanKernel {
   const char *Name; // "avx2", "sse2", "neon" or "portable"
   std::size_t (*FindCarriageReturnOrEnd)(const char *Text, std::size_t Length);
@@ -33,11 +24,8 @@ struct ScanKernel {
   LineBits (*ScanLineBits)(const char *Text);
   void (*ReadHexPair)(const char *A, std::size_t LengthA, const char *B, std::size_t LengthB,
                       std::uint32_t *ValueA, std::uint32_t *ValueB);
-  std::size_t (*TakeDosPiece)(const char *Raw, std::size_t Length, char *Piece,
-                              std::size_t *PieceLength, bool *Ended);
-  std::size_t (*SkipPieces)(const char *Raw, std::size_t At, std::size_t End, std::size_t *Mark,
-                            HeaderPassing *Passing);
-  PlainEntryResult (*ParsePlainEntry)(const char *Raw, std::size_t Length, std::size_t *Used);
+  DosKernel Dos;
+  PlainEntryParser ParsePlainEntry;
 };
 
 // The kernel in use: the build's base kernel from the start (never null,
@@ -49,6 +37,16 @@ extern const ScanKernel *ActiveKernel;
 // The kernels of the build that this CPU can run, best first: *Count gets
 // their number, at least 1.
 const ScanKernel *const *UsableKernels(std::size_t *Count);
+
+// The reader's routines of the kernel in use, for an input's attach.
+const DosKernel *ActiveDosKernel();
+
+// TakeDosPiece of the kernel in use (dosread.h: DosKernel).
+std::size_t TakeDosPiece(const char *Raw, std::size_t Length, char *Piece, std::size_t *PieceLength,
+                         bool *Ended);
+
+// ParsePlainEntry of the kernel in use (plainentry.h).
+PlainEntryResult ParsePlainEntry(const char *Raw, std::size_t Length, std::size_t *Used);
 
 // For tests, as the programs never change the kernel: makes the usable
 // kernel named Name the one in use. Returns false, changing nothing, when

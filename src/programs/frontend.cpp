@@ -6,6 +6,7 @@
 #include <new>
 
 #include "cheatlist.h"
+#include "kernels.h"
 #include "listfile.h"
 #include "proc.h"
 
@@ -43,7 +44,7 @@ int OpenDosInput(DosInput *Input, const char *Path) {
   std::FILE *File = OpenInputFile(Path);
   if (!File)
     return -1;
-  AttachDosInput(Input, File);
+  AttachDosInput(Input, File, ActiveDosKernel());
   return 0;
 }
 

@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dosfile.h"
 #include "scan/base.h"
 
 namespace Sse2Scan {

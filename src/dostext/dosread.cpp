@@ -2,20 +2,9 @@
 
 #include <cstring>
 
-#include "kernels.h"
-
-std::size_t TakeDosPiece(const char *Raw, std::size_t Length, char *Piece, std::size_t *PieceLength,
-                         bool *Ended) {
-  return ActiveKernel->TakeDosPiece(Raw, Length, Piece, PieceLength, Ended);
-}
-
-std::size_t SkipDosPieces(const char *Raw, std::size_t Length) {
-  std::size_t Mark = 0;
-  return ActiveKernel->SkipPieces(Raw, 0, Length, &Mark, nullptr);
-}
-
-void AttachDosInput(DosInput *Input, std::FILE *File) {
+void AttachDosInput(DosInput *Input, std::FILE *File, const DosKernel *Kernel) {
   Input->File = File;
+  Input->Kernel = Kernel;
   Input->Start = 0;
   Input->End = 0;
   Input->Mark = 0;
@@ -67,8 +56,8 @@ CHEATLINES_INLINE static std::size_t ReadPiece(DosInput *Input) {
   // piece decides.
   std::size_t Length = 0;
   bool CtrlZ = false;
-  Input->Start += TakeDosPiece(Input->Raw + Input->Start, Input->End - Input->Start, Input->Piece,
-                               &Length, &CtrlZ);
+  Input->Start += Input->Kernel->TakeDosPiece(Input->Raw + Input->Start, Input->End - Input->Start,
+                                              Input->Piece, &Length, &CtrlZ);
   if (CtrlZ || Length == 0)
     Input->Ended = true;
   return Length;
@@ -76,10 +65,6 @@ CHEATLINES_INLINE static std::size_t ReadPiece(DosInput *Input) {
 
 std::size_t ReadDosPiece(DosInput *Input) {
   return ReadPiece(Input);
-}
-
-std::size_t ReadDosHeader(DosInput *Input) {
-  return ReadDosHeaderSieved(Input, nullptr, nullptr);
 }
 
 // Hands out the header held, if any, at the end of the input.
@@ -100,14 +85,14 @@ std::size_t ReadDosHeaderSieved(DosInput *Input, DosHeaderSieve Sieve, const voi
     // cannot tell. Near the end of the block, read on first.
     constexpr std::size_t NonePassed = ~std::size_t{0};
     HeaderPassing Passing{Sieve, Context, NonePassed};
-    Input->Start = ActiveKernel->SkipPieces(Input->Raw, Input->Start, Input->End, &Input->Mark,
-                                            Sieve != nullptr ? &Passing : nullptr);
+    Input->Start = Input->Kernel->SkipPieces(Input->Raw, Input->Start, Input->End, &Input->Mark,
+                                             Sieve != nullptr ? &Passing : nullptr);
     // A skipped header ends within the block, so it is decoded now, before
     // a refill moves the bytes: once per skip, however many it passed.
     if (Passing.Passed != NonePassed) {
       bool Ended = false;
-      TakeDosPiece(Input->Raw + Passing.Passed, Input->End - Passing.Passed, Input->Held,
-                   &Input->HeldLength, &Ended);
+      Input->Kernel->TakeDosPiece(Input->Raw + Passing.Passed, Input->End - Passing.Passed,
+                                  Input->Held, &Input->HeldLength, &Ended);
     }
     if (!Input->AtEof && Input->End - Input->Start < MaxPieceRaw)
       continue;

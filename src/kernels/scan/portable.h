@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "dosfile.h"
 #include "scan/base.h"
 
 namespace PortableScan {

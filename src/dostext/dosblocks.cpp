@@ -7,8 +7,6 @@
 #include <thread>
 #include <vector>
 
-#include "kernels.h"
-
 namespace {
 
 enum SlotState : int {
@@ -81,7 +79,7 @@ void MakeBlock(Blocks *B, BlockSlot *Slot, std::uint64_t Number, std::size_t Got
   std::memset(Raw + Length, 0, DosInputPad);
   std::size_t Own = Length;
   if (!Last) {
-    std::size_t Feed = ActiveKernel->FindLastEither(Raw + Carry, Got, '\n', '\n');
+    std::size_t Feed = B->Input->Kernel->FindLastEither(Raw + Carry, Got, '\n', '\n');
     Own = Feed != ScanNotFound ? Carry + Feed + 1 : Length - MaxPieceRaw;
   }
   DosBlock &Block = Slot->Block;

@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dosfile.h"
 #include "scan/base.h"
 #include "scan/portable.h"
 

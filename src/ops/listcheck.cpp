@@ -10,6 +10,7 @@
 
 #include "cheatlist.h"
 #include "codeformat.h"
+#include "kernels.h"
 #include "scan.h"
 
 // Plain lines are read where the blocks were read: a stretch that begins

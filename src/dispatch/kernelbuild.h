@@ -21,8 +21,8 @@ constexpr ScanKernel BuildScanKernel(const char *Name) {
           FindLastEither,
           ScanLineBits,
           ReadHexPair,
-          DosScan::TakeDosPiece<FindCarriageReturnOrEnd>,
-          DosScan::SkipPieces<FindBracketOrEnd, FindPieceStop, FindLastEither>,
+          {DosScan::TakeDosPiece<FindCarriageReturnOrEnd>,
+           DosScan::SkipPieces<FindBracketOrEnd, FindPieceStop, FindLastEither>, FindLastEither},
           PlainScan::ParsePlainEntry<ScanLineBits, ReadHexPair>};
 }
 

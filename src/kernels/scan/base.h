@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "dosfile.h"
 #include "scan/bits.h"
 
 // What every kernel of scan.h shares: the helpers of the fast path that no

@@ -16,7 +16,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dosfile.h"
 #include "scan/base.h"
 #include "scan/sse2.h"
 

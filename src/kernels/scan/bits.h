@@ -10,6 +10,11 @@
 // inlined, so that a kernel built for another CPU shares no function with
 // the rest of the program.
 
+// The bytes of a DOS text file that the searches look for. The DOS text
+// files' own header (dosfile.h) names them with the rest of their rules.
+constexpr char DosCarriageReturn = '\r';
+constexpr char DosEndOfFile = '\x1A';
+
 // The kernels' helpers are inlined wherever the compiler allows it: they
 // are the inner steps of the per-line work.
 #if defined(__GNUC__)

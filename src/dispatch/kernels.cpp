@@ -84,3 +84,16 @@ bool UseScanKernel(const char *Name) {
     ActiveKernel = Named;
   return Named != nullptr;
 }
+
+const DosKernel *ActiveDosKernel() {
+  return &ActiveKernel->Dos;
+}
+
+std::size_t TakeDosPiece(const char *Raw, std::size_t Length, char *Piece, std::size_t *PieceLength,
+                         bool *Ended) {
+  return ActiveKernel->Dos.TakeDosPiece(Raw, Length, Piece, PieceLength, Ended);
+}
+
+PlainEntryResult ParsePlainEntry(const char *Raw, std::size_t Length, std::size_t *Used) {
+  return ActiveKernel->ParsePlainEntry(Raw, Length, Used);
+}

@@ -6,7 +6,6 @@
 
 #include "dosfile.h"
 #include "dosread.h"
-#include "kernels.h"
 #include "scan/base.h"
 
 // The reader's routines that search with a kernel, built once for each
