@@ -136,6 +136,7 @@ lint:
 	  cmake --build $$b -j $(JOBS) --target cheatlines cheatlines-games >/dev/null; \
 	  objects=$$(find $$b/src -name '*.o' | tr '\n' '|'); \
 	  cmake -DNm=nm "-DObjects=$$objects" -P cmake/check-kernel-isolation.cmake; done; fi
+	cmake -DSource=$(CURDIR) -P cmake/check-layers.cmake
 	@echo "lint: clean"
 
 # Windows: cheatlines.exe cross-built with MinGW-w64, and the tests run under
