@@ -59,7 +59,7 @@ struct Row {
   std::uint64_t Kept = 0; // with AtSizeLimit: bytes of the failed block that stay
   int Closed = 0;         // standard descriptors closed at the start, bit N for N
   // POSIX only, and only where the tool runs natively:
-  const char *Fault = nullptr; // the call that fails on OutPath (see fault_shim.cpp)
+  const char *Fault = nullptr; // the call that fails on OutPath (fault_shim.cpp, alloc_shim.cpp)
   int FaultAfter = 0;          // how many such calls go through first
 };
 
@@ -67,6 +67,8 @@ struct Row {
 // it or closed descriptors cannot run (a cross build).
 #ifdef CHEATLINES_FAULT_SHIM
 const std::string FaultShim = CHEATLINES_FAULT_SHIM;
+// The library of the order nomem, which makes every allocation fail.
+const std::string AllocShim = CHEATLINES_ALLOC_SHIM;
 #else
 const std::string FaultShim;
 #endif
@@ -548,7 +550,8 @@ std::vector<std::string> ChildEnvironment(const Row &R) {
       Variables.emplace_back(*Variable);
   }
   if (R.Fault) {
-    Variables.push_back("LD_PRELOAD=" + FaultShim);
+    Variables.push_back("LD_PRELOAD=" +
+                        (std::strcmp(R.Fault, "nomem") == 0 ? AllocShim : FaultShim));
     Variables.push_back(std::string("CHEATLINES_FAULT=") + R.Fault);
     Variables.push_back("CHEATLINES_FAULT_FILE=" + R.OutPath);
     Variables.push_back("CHEATLINES_FAULT_AFTER=" + std::to_string(R.FaultAfter));

@@ -16,8 +16,8 @@
 //                           an unmapped address), stack (a stack that
 //                           overflows), bus, fpe or ill (the signal raised),
 //                           or cut, where in.txt in the current folder is
-//                           cut to a third of its size; or nomem, where
-//                           every allocation fails once the file is open
+//                           cut to a third of its size (alloc_shim.cpp
+//                           makes every allocation fail once it is open)
 //   CHEATLINES_FAULT_FILE   the last part of the file's name
 //   CHEATLINES_FAULT_AFTER  how many such calls go through first (none)
 // Every call on other files, and every call without orders, goes through.
@@ -37,10 +37,6 @@
 #include <unistd.h>
 
 namespace {
-
-// An allocation fails from the first open of the file of the orders on,
-// when they say nomem.
-bool OutOfMemory = false;
 
 const char *Order(const char *Name) {
   const char *Value = std::getenv(Name);
@@ -114,11 +110,7 @@ int OpenVanishing(const char *Path, int Flags, mode_t Mode) {
     Next<int(const char *)>("unlink")(Path);
     link("in.txt", Path);
   }
-  int Fd = Next<int(const char *, int, ...)>("open")(Path, Flags, Mode);
-  if (Fd >= 0 && IsTarget(Path, std::strlen(Path)) &&
-      std::strcmp(Order("CHEATLINES_FAULT"), "nomem") == 0)
-    OutOfMemory = true;
-  return Fd;
+  return Next<int(const char *, int, ...)>("open")(Path, Flags, Mode);
 }
 
 // Where the stack grows past its end: deeper for ever, unless the
@@ -162,23 +154,6 @@ void EndAfterWrite() {
 } // namespace
 
 extern "C" {
-
-// The C library's own allocator, which malloc and its kin stand for.
-void *__libc_malloc(std::size_t Size);
-void *__libc_calloc(std::size_t Count, std::size_t Size);
-void *__libc_realloc(void *Block, std::size_t Size);
-
-void *malloc(std::size_t Size) noexcept {
-  return OutOfMemory ? nullptr : __libc_malloc(Size);
-}
-
-void *calloc(std::size_t Count, std::size_t Size) noexcept {
-  return OutOfMemory ? nullptr : __libc_calloc(Count, Size);
-}
-
-void *realloc(void *Block, std::size_t Size) noexcept {
-  return OutOfMemory ? nullptr : __libc_realloc(Block, Size);
-}
 
 std::size_t fwrite(const void *Data, std::size_t Size, std::size_t Count, FILE *Stream) {
   std::size_t Written = Next<std::size_t(const void *, std::size_t, std::size_t, FILE *)>("fwrite")(

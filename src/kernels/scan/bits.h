@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 // What the kernels tell their callers: the sizes of their reads and the
 // bits of a line scan. Only types, constants and helpers that are always
@@ -53,9 +54,13 @@ struct ChunkBits {
   std::uint64_t Hex;       // hexadecimal digits of either case
 };
 
-// The place of the lowest and of the highest bit set in Bits, which must
-// not be 0: std::countr_zero and std::bit_width less one, always inlined.
-CHEATLINES_INLINE std::size_t LowestBit(std::uint64_t Bits) {
+// The place of the lowest and of the highest bit set in Bits, an unsigned
+// word: std::countr_zero and std::bit_width less one, always inlined. For
+// no bit set, the word's width and the largest std::size_t, as those give.
+template <typename Word> CHEATLINES_INLINE std::size_t LowestBit(Word Bits) {
+  static_assert(std::is_unsigned_v<Word> && sizeof(Word) <= 8, "an unsigned word");
+  if (Bits == 0)
+    return 8 * sizeof(Word);
 #if defined(__GNUC__)
   return static_cast<std::size_t>(__builtin_ctzll(Bits));
 #else
@@ -63,7 +68,10 @@ CHEATLINES_INLINE std::size_t LowestBit(std::uint64_t Bits) {
 #endif
 }
 
-CHEATLINES_INLINE std::size_t HighestBit(std::uint64_t Bits) {
+template <typename Word> CHEATLINES_INLINE std::size_t HighestBit(Word Bits) {
+  static_assert(std::is_unsigned_v<Word> && sizeof(Word) <= 8, "an unsigned word");
+  if (Bits == 0)
+    return ~std::size_t{0};
 #if defined(__GNUC__)
   return static_cast<std::size_t>(63 - __builtin_clzll(Bits));
 #else
