@@ -35,14 +35,11 @@ std::int64_t ConvertPlainLines(DosInput *Input, DosOutput *Output, const CodeLin
 }
 
 // The requested game's name, to tell at every header whether the section
-// is the game's: a name shorter than Short is compared in two words. Kept
-// for what it saves over strcmp at every header: 1.5% of the instructions
-// on a list with 1% of its sections for the game, 0.3% on one with all
-// (make bench, callgrind).
+// is the game's: a name shorter than Short is compared in two words, which
+// costs less than strcmp at every header (bench/README.md has the figures).
 struct GameMatch {
   static constexpr std::size_t Short = 16;
   const char *GameName;
-  std::size_t Length;
   bool IsShort;
   std::uint64_t Name[2];   // the name and its NUL, then zeroes
   std::uint64_t Keep[2];   // all ones over the name and its NUL
@@ -51,7 +48,7 @@ struct GameMatch {
 
 GameMatch PrepareGameMatch(const char *GameName) {
   std::size_t Length = std::strlen(GameName);
-  GameMatch Match{GameName, Length, false, {0, 0}, {0, 0}, {0, 0}};
+  GameMatch Match{GameName, false, {0, 0}, {0, 0}, {0, 0}};
   static_assert(sizeof Cheat.Game >= GameMatch::Short, "a section's name is read as two words");
   if (std::strchr(GameName, '\n')) {
     // Only a header without a colon after its name gives a name with a line
@@ -108,8 +105,8 @@ bool IsGameSection(const GameMatch &Match) {
 }
 
 // ConvertCheats from the record as it is. Kept apart from the set-up: in one
-// function with it, the loop as the compiler lays it out costs about an
-// instruction more per line (make bench).
+// function with it, the compiler lays the loop out less well (bench/README.md
+// has the figures).
 ConvertResult ConvertFromRecord(DosInput *Input, DosOutput *Output, const char *GameName,
                                 std::int64_t *Count) {
   std::int64_t Added = 0;

@@ -12,7 +12,7 @@ static DosInput Input;
 static DosOutput Output;
 // The output list as the system holds it for the run: locked, its old
 // length noted, undone by an interruption until it is released.
-static OutputFile Held;
+static OutputFile HeldOutput;
 
 // Whether the list, a regular file of SizeAtOpen bytes when it was opened,
 // was cut while it was read: its reading came to the end of the file, not
@@ -59,16 +59,16 @@ int main(int argc, char **argv) {
   bool Sized = CanReadListAt(Input.File, &SizeAtOpen);
   if (IsSameFile(CheatFileIn, CheatFileOut))
     return Fail(StatusSameName, CheatFileOut);
-  std::FILE *OutputStream = OpenOutputFile(&Held, CheatFileOut);
+  std::FILE *OutputStream = OpenOutputFile(&HeldOutput, CheatFileOut);
   if (!OutputStream)
     return Fail(StatusUnwritable, CheatFileOut);
   // A name may have been changed since the check above: the open files tell
   // for sure. Nothing has been written yet; a list that this run created
   // goes again.
-  if (IsSameOpenFile(Input.File, &Held)) {
+  if (IsSameOpenFile(Input.File, &HeldOutput)) {
     std::fclose(OutputStream);
-    RestoreOutputFile(&Held);
-    ReleaseOutputFile(&Held);
+    RestoreOutputFile(&HeldOutput);
+    ReleaseOutputFile(&HeldOutput);
     return Fail(StatusSameName, CheatFileOut);
   }
   AttachDosOutput(&Output, OutputStream);
@@ -85,9 +85,9 @@ int main(int argc, char **argv) {
     Result = ConvertWriteFailed;
   // A failed run leaves the output as it found it, before the lock goes. An
   // output that cannot be cut back is what the user must hear about.
-  if (Result != ConvertDone && RestoreOutputFile(&Held) != 0)
+  if (Result != ConvertDone && RestoreOutputFile(&HeldOutput) != 0)
     Result = ConvertWriteFailed;
-  ReleaseOutputFile(&Held);
+  ReleaseOutputFile(&HeldOutput);
   if (Result == ConvertReadFailed)
     return Fail(StatusUnreadable, CheatFileIn);
   if (Result != ConvertDone)

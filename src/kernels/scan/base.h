@@ -88,7 +88,7 @@ CHEATLINES_INLINE std::size_t FindFirstInVectors(const char *Text, std::size_t L
     if (V::Any(Found)) {
       // Where a word holds the marks of two vectors (AVX2), the round's are
       // told two at a time; other kernels go on vector by vector below,
-      // which costs them fewer steps (make bench, callgrind).
+      // which costs them fewer steps (bench/README.md).
       constexpr std::size_t PerWord = 64 / (V::Per * Width);
       if constexpr (PerWord == 2)
         for (std::size_t Pair = 0; Pair < Round; Pair += 2 * Width) {
