@@ -61,11 +61,13 @@ struct OutputFile {
 // is the one that the run removes.
 std::FILE *OpenOutputFile(OutputFile *Output, const char *Path);
 
-// For tests only: when set, OpenOutputFile calls it once the lock on a
-// regular output has been taken or has failed, with Path and whether it was
-// taken, and goes on with its answer in place of the lock's. A test can so
-// make the lock fail, or move the name away after every lock, on every
-// system.
+// A seam for the tests, null in the programs: when set, OpenOutputFile
+// calls it once the lock on a regular output has been taken or has failed,
+// with Path and whether it was taken, and goes on with its answer in place
+// of the lock's. The programs keep it because the tests of a failed lock
+// and of a name moved away after every lock need it on Windows, where no
+// library can be slipped in to make a call fail, and it costs a run one
+// test of a pointer.
 extern bool (*OutputLockHook)(const char *Path, bool Locked);
 
 // Undoes the run's appends through the kept handle: cuts a regular file back
