@@ -47,7 +47,7 @@ void KeepFinding(void *Context, const ListFinding &Finding) {
 }
 
 Checked Check(const std::string &File, CheckDepth Depth,
-              const CheckPlan &Plan = DefaultCheckPlan()) {
+              const CheckPlan &Plan = DefaultCheckPlan(4)) {
   std::FILE *In = OpenMemoryStream(File.data(), File.size());
   AttachDosInputStream(&Input, In, File.size());
   Checked Result;

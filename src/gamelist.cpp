@@ -1,6 +1,7 @@
 #include "gamelist.h"
 
 #include <cstring>
+#include <new>
 #include <unordered_set>
 
 #include "cheatlist.h"
@@ -17,7 +18,9 @@ SectionKind ClassifySection(const char *Name) {
   return SectionSelectable;
 }
 
-ListResult ListGames(DosInput *Input, GameList *List) {
+namespace {
+
+ListResult ReadGames(DosInput *Input, GameList *List) {
   std::unordered_set<std::string> Seen;
   // Every raw line feed is a decoded one and ends a piece, so the pieces
   // that end in one count the lines before the current piece.
@@ -37,4 +40,14 @@ ListResult ListGames(DosInput *Input, GameList *List) {
       Line++;
   }
   return Input->Failed ? ListReadFailed : ListDone;
+}
+
+} // namespace
+
+ListResult ListGames(DosInput *Input, GameList *List) {
+  try {
+    return ReadGames(Input, List);
+  } catch (const std::bad_alloc &) {
+    return ListNoMemory;
+  }
 }

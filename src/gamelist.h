@@ -40,6 +40,7 @@ struct GameList {
 enum ListResult : int {
   ListDone = 0,
   ListReadFailed = 1, // a read failed; the list is incomplete
+  ListNoMemory = 2,   // memory for what the reading holds could not be had
 };
 
 // Reads every piece of Input and fills *List, which starts empty, with the
@@ -48,7 +49,8 @@ enum ListResult : int {
 // headers count, so the list is read from the empty section on whatever
 // Cheat.Game held; Cheat.Game is left with the last header's name, and no
 // other field of Cheat changes. Returns ListDone, or ListReadFailed when a
-// read failed; List then holds what came before.
+// read failed, or ListNoMemory when the names could not be kept; List then
+// holds what came before.
 ListResult ListGames(DosInput *Input, GameList *List);
 
 #endif

@@ -1,5 +1,6 @@
 #include <charconv>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,9 @@
 
 // The status of a check that found something.
 constexpr int StatusFindings = 1;
+
+// The status of a run that could not have the memory it needed.
+constexpr int StatusNoMemory = 4;
 
 // What the run answers: the names, their figures, or the findings.
 enum GamesMode : int {
@@ -35,6 +39,20 @@ static int Syntax(const char *ProgramName) {
 static int Unreadable(const char *CheatFileIn) {
   PrintError(std::string("\nUnable to read '") + CheatFileIn + "' !\n\n");
   return StatusUnreadable;
+}
+
+static int NoMemory(const char *CheatFileIn) {
+  // In pieces: a text put together would need memory of its own.
+  const char *Pieces[] = {"\nNot enough memory to read '", CheatFileIn, "' !\n\n"};
+  for (const char *Piece : Pieces)
+    WriteStderrText(Piece, std::strlen(Piece));
+  return StatusNoMemory;
+}
+
+// The result of a reading as the run's end: the findings already out stay
+// out, and the status tells that the answer is not whole.
+static int ReadingFailed(const char *CheatFileIn, ListResult Result) {
+  return Result == ListNoMemory ? NoMemory(CheatFileIn) : Unreadable(CheatFileIn);
 }
 
 // "LIST:LINE: message", shown escaped, as compilers write their findings.
@@ -128,7 +146,7 @@ static int ListNamesOf(const char *CheatFileIn, Console *Out) {
   ListResult Result = ListGames(&Input, &List);
   CloseDosInput(&Input);
   if (Result != ListDone)
-    return Unreadable(CheatFileIn);
+    return ReadingFailed(CheatFileIn, Result);
   for (const std::string &Name : List.Names)
     PrintConsoleText(Out, Name + "\n");
   FlushConsole(Out);
@@ -143,8 +161,8 @@ static int ListNamesOf(const char *CheatFileIn, Console *Out) {
 static int CountOrCheck(const char *CheatFileIn, GamesMode Mode, Console *Out) {
   Findings Found{CheatFileIn, Out, "", 0};
   std::vector<GameCount> Games;
-  // A file's blocks are read at once on every thread; a pipe's in order.
-  CheckPlan Plan = DefaultCheckPlan();
+  // A file's blocks are read at their offsets; a pipe's in order.
+  CheckPlan Plan = DefaultCheckPlan(UsableCpus());
   std::uint64_t Size = 0;
   Plan.ReadAt = CanReadListAt(Input.File, &Size) ? ReadListAt : nullptr;
   ListResult Result = Mode == CheckGames
@@ -152,9 +170,8 @@ static int CountOrCheck(const char *CheatFileIn, GamesMode Mode, Console *Out) {
                           : CheckList(&Input, CheckSections, KeepWarning, &Found, &Games, Plan);
   CloseDosInput(&Input);
   if (Result != ListDone) {
-    // Findings already out stay out; the status tells that the check is not whole.
     FlushConsole(Out);
-    return Unreadable(CheatFileIn);
+    return ReadingFailed(CheatFileIn, Result);
   }
   if (Mode == CountGames)
     for (const GameCount &Game : Games)
@@ -196,8 +213,15 @@ int main(int argc, char **argv) {
     return Unreadable(CheatFileIn);
   // Scripts read standard output, so it carries nothing but the answer.
   Console Out;
-  int Status =
-      Mode == ListNames ? ListNamesOf(CheatFileIn, &Out) : CountOrCheck(CheatFileIn, Mode, &Out);
+  int Status = StatusDone;
+  try {
+    Status =
+        Mode == ListNames ? ListNamesOf(CheatFileIn, &Out) : CountOrCheck(CheatFileIn, Mode, &Out);
+  } catch (const std::bad_alloc &) {
+    // The answer's own text: what fits is out already.
+    FlushConsole(&Out);
+    Status = NoMemory(CheatFileIn);
+  }
   if (Out.Failed) {
     PrintError("\nUnable to write to standard output !\n\n");
     return StatusUnwritable;

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string_view>
-#include <thread>
 #include <utility>
 
 #include "cheatlist.h"
@@ -75,6 +75,7 @@ struct LineRun {
 struct BlockRuns {
   std::vector<LineRun> Runs;
   std::string Names;
+  bool NoMemory; // the step could not grow them
 };
 
 struct Checker {
@@ -96,6 +97,7 @@ struct Checker {
   std::uint64_t EndedAt;       // with Ended: the offset after it
   std::size_t Resume;          // where the next block's first piece begins
   std::vector<BlockRuns> Runs; // a block's, by its slot
+  bool NoMemory;               // the runs or the taking ran out of memory
   char Text[MaxPiece + 1];     // the piece being read
 };
 
@@ -763,10 +765,17 @@ void ClassifyBlock(const Checker *C, const DosBlock &Block, BlockRuns *Work) {
   ClosePlain();
 }
 
-// On a worker: the block's own runs are all it writes.
+// On a worker: the block's own runs are all it writes. Their growth is the
+// one thing there that can throw, and the taker learns of it from the runs.
 void StepBlock(void *Context, const DosBlock &Block) {
   auto *C = static_cast<Checker *>(Context);
-  ClassifyBlock(C, Block, &C->Runs[Block.Slot]);
+  BlockRuns *Work = &C->Runs[Block.Slot];
+  Work->NoMemory = false;
+  try {
+    ClassifyBlock(C, Block, Work);
+  } catch (const std::bad_alloc &) {
+    Work->NoMemory = true;
+  }
 }
 
 // Brings the line of the header Run's slot in the game table into the cache.
@@ -805,8 +814,7 @@ void PrefetchEntry(const Checker *C, const LineRun &Run) {
 constexpr std::size_t PrefetchAhead = 32;
 
 // Takes the runs of one block in order, with what the reading holds.
-DosBlockNext TakeBlock(void *Context, const DosBlock &Block) {
-  auto *C = static_cast<Checker *>(Context);
+DosBlockNext TakeRuns(Checker *C, const DosBlock &Block) {
   const std::vector<LineRun> &Runs = C->Runs[Block.Slot].Runs;
   const std::string &Names = C->Runs[Block.Slot].Names;
   bool Everything = C->Depth == CheckEverything;
@@ -863,6 +871,19 @@ DosBlockNext TakeBlock(void *Context, const DosBlock &Block) {
   return DosBlocksOn;
 }
 
+// The game table, the findings' texts and what the sink does with them grow
+// on this thread: memory that cannot be had stops the reading here.
+DosBlockNext TakeBlock(void *Context, const DosBlock &Block) {
+  auto *C = static_cast<Checker *>(Context);
+  try {
+    if (!C->Runs[Block.Slot].NoMemory)
+      return TakeRuns(C, Block);
+  } catch (const std::bad_alloc &) {
+  }
+  C->NoMemory = true;
+  return DosBlocksStopped;
+}
+
 // Whether Text[0, Length) begins with a UTF-8 character that a message may
 // show as it is; its length goes to *Size.
 bool IsShownUtf8(const unsigned char *Text, std::size_t Length, std::size_t *Size) {
@@ -892,36 +913,55 @@ bool IsShownUtf8(const unsigned char *Text, std::size_t Length, std::size_t *Siz
 
 } // namespace
 
-CheckPlan DefaultCheckPlan() {
-  // The reading alone is about as fast as the steps of several threads, and
-  // the caller's thread takes every block: more threads only wait.
-  unsigned Cores = std::thread::hardware_concurrency();
-  std::size_t Workers = Cores > 2 ? Cores - 2 : 1;
+CheckPlan DefaultCheckPlan(std::size_t Cpus) {
+  // The caller's thread takes every block and reads alone on one CPU; each
+  // other CPU reads and classifies, up to the few that the taking keeps up
+  // with.
+  std::size_t Workers = Cpus > 1 ? Cpus - 1 : 0;
   return {Workers < MaxCheckWorkers ? Workers : MaxCheckWorkers, CheckBlock, true};
 }
 
-ListResult CheckList(DosInput *Input, CheckDepth Depth, FindingSink Report, void *Context,
-                     std::vector<GameCount> *Games, const CheckPlan &Plan) {
-  auto C = std::make_unique<Checker>();
-  C->Depth = Depth;
-  C->Quick = Plan.Quick;
-  C->Report = Report;
-  C->Context = Context;
-  C->Games = Games;
-  C->Section = BeforeSections;
-  C->Line = 1;
-  DosBlockPlan Blocks{Plan.Workers, Plan.Block, Plan.ReadAt};
+namespace {
+
+ListResult ReadAndCheck(Checker *C, DosInput *Input, const CheckPlan &Plan) {
+  // A run's offsets in its block are 32 bits: a block and the carry in
+  // front of it stay below 4 GiB.
+  std::size_t Block = Plan.Block < MaxCheckBlock ? Plan.Block : MaxCheckBlock;
+  DosBlockPlan Blocks{Plan.Workers, Block, Plan.ReadAt};
   C->Runs.resize(DosBlockSlots(Blocks));
   std::uint64_t Read = 0;
-  ReadDosBlocks(Input, Blocks, StepBlock, TakeBlock, C.get(), &Read);
-  EnterSection(C.get(), BeforeSections, 0);
+  if (ReadDosBlocks(Input, Blocks, StepBlock, TakeBlock, C, &Read) != DosBlocksDone ||
+      C->NoMemory)
+    return ListNoMemory;
+  EnterSection(C, BeforeSections, 0);
   if (Input->Failed)
     return ListReadFailed;
-  if (Depth == CheckEverything && C->Ended && Read > C->EndedAt)
-    Tell(C.get(), FindCtrlZ,
+  if (C->Depth == CheckEverything && C->Ended && Read > C->EndedAt)
+    Tell(C, FindCtrlZ,
          "Ctrl-Z ends the list for cheatlines: the " + std::to_string(Read - C->EndedAt) +
              " bytes after it are never read");
   return ListDone;
+}
+
+} // namespace
+
+ListResult CheckList(DosInput *Input, CheckDepth Depth, FindingSink Report, void *Context,
+                     std::vector<GameCount> *Games, const CheckPlan &Plan) {
+  try {
+    auto C = std::make_unique<Checker>();
+    C->Depth = Depth;
+    C->Quick = Plan.Quick;
+    C->Report = Report;
+    C->Context = Context;
+    C->Games = Games;
+    C->Section = BeforeSections;
+    C->Line = 1;
+    return ReadAndCheck(C.get(), Input, Plan);
+  } catch (const std::bad_alloc &) {
+    // Before the blocks or after them: no thread of the reading is left.
+    Input->Ended = true;
+    return ListNoMemory;
+  }
 }
 
 std::string EscapeText(const char *Text, std::size_t Length) {

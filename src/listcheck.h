@@ -81,11 +81,15 @@ struct CheckPlan {
 
 // The block of the default plan, and its most threads.
 constexpr std::size_t CheckBlock = std::size_t{1} << 19;
-constexpr std::size_t MaxCheckWorkers = 8;
+constexpr std::size_t MaxCheckWorkers = 4;
 
-// The plan for this machine: as many threads as it has cores but two, up to
-// MaxCheckWorkers, and at least one.
-CheckPlan DefaultCheckPlan();
+// The largest block that CheckList reads: a larger Plan.Block reads this.
+constexpr std::size_t MaxCheckBlock = std::size_t{1} << 30;
+
+// The plan for a process that may run on Cpus CPUs (UsableCpus in proc.h):
+// one worker for each CPU but the caller's, up to MaxCheckWorkers; none on
+// one CPU, where the caller's thread reads alone.
+CheckPlan DefaultCheckPlan(std::size_t Cpus);
 
 // Reads every piece of Input, fresh from AttachDosInput, as Plan says, and
 // appends to *Games, which starts empty, one GameCount for each name of
@@ -96,10 +100,13 @@ CheckPlan DefaultCheckPlan();
 // those about headers, with CheckEverything all of them; entries of a section
 // that nothing selects get none of their own. Begins from the empty section,
 // whatever Cheat held, and leaves Cheat's fields as the reading left them.
-// Returns ListDone, or ListReadFailed when a read failed: the findings made
-// by then have been handed out, and *Games holds what came before.
+// Report must not throw but std::bad_alloc. Returns ListDone, or
+// ListReadFailed when a read failed, or ListNoMemory when memory for the
+// reading, the game table or a finding could not be had, on any thread: the
+// findings made by then have been handed out, and *Games holds what came
+// before. A thread that cannot be started changes nothing but the time.
 ListResult CheckList(DosInput *Input, CheckDepth Depth, FindingSink Report, void *Context,
-                     std::vector<GameCount> *Games, const CheckPlan &Plan = DefaultCheckPlan());
+                     std::vector<GameCount> *Games, const CheckPlan &Plan);
 
 // Text[0, Length) for a message: bytes below 0x20, 0x7F, the control
 // characters U+0080 to U+009F and bytes that are not UTF-8 become \t, \n, \r

@@ -13,6 +13,7 @@
 #include "cheatlist.h"
 #include "convert.h"
 #include "listfile.h"
+#include "proc.h"
 #include "testsupport.h"
 
 namespace {
@@ -30,7 +31,7 @@ void KeepFinding(void *Context, const ListFinding &Finding) {
 // Checks Raw from memory, or from a file on disk for a plan that reads at
 // offsets.
 Checked Check(const std::string &Raw, CheckDepth Depth = CheckEverything,
-              const CheckPlan &Plan = DefaultCheckPlan()) {
+              const CheckPlan &Plan = DefaultCheckPlan(UsableCpus())) {
   Checked Out;
   if (Plan.ReadAt != nullptr) {
     DiskInput Disk = OpenDiskInput(Raw);
@@ -148,7 +149,8 @@ TEST(CheckList, ReadErrorIsReported) {
     AttachDosInput(&Input, File);
     std::vector<ListFinding> Findings;
     std::vector<GameCount> Games;
-    EXPECT_EQ(CheckList(&Input, Depth, KeepFinding, &Findings, &Games), ListReadFailed);
+    EXPECT_EQ(CheckList(&Input, Depth, KeepFinding, &Findings, &Games, DefaultCheckPlan(4)),
+              ListReadFailed);
     CloseDosInput(&Input);
   }
 }
@@ -347,7 +349,7 @@ TEST(CheckList, EveryPlanReadsAsEveryPieceInOrderDoes) {
   const std::vector<CheckPlan> Plans = {{0, MinDosBlock, true},
                                         {3, MinDosBlock, true},
                                         {2, MinDosBlock + 777, true},
-                                        DefaultCheckPlan(),
+                                        DefaultCheckPlan(UsableCpus()),
                                         {3, MinDosBlock, true, ReadListAt},
                                         {2, MinDosBlock + 777, true, ReadListAt}};
   std::mt19937 Random(22);
