@@ -10,7 +10,10 @@
 //                           first fstat of the file sends the run SIGTERM;
 //                           or alias, where just before the first open of
 //                           the file its name becomes a second name of
-//                           in.txt in the current folder
+//                           in.txt in the current folder; or
+//                           pthread_create, which then fails with EAGAIN
+//                           (any file); or nothreads, where a thread's
+//                           start ends the process with status 70
 //   CHEATLINES_FAULT_FILE   the last part of the file's name
 //   CHEATLINES_FAULT_AFTER  how many such calls go through first (none)
 // Every call on other files, and every call without orders, goes through.
@@ -24,6 +27,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -155,6 +159,16 @@ int unlink(const char *Path) noexcept {
   if (IsTarget(Path, std::strlen(Path)) && Fails("unlink"))
     return -1;
   return Next<int(const char *)>("unlink")(Path);
+}
+
+int pthread_create(pthread_t *Thread, const pthread_attr_t *Attributes, void *(*Start)(void *),
+                   void *Argument) noexcept {
+  if (std::strcmp(Order("CHEATLINES_FAULT"), "nothreads") == 0)
+    _exit(70);
+  if (Fails("pthread_create"))
+    return EAGAIN;
+  return Next<int(pthread_t *, const pthread_attr_t *, void *(*)(void *), void *)>(
+      "pthread_create")(Thread, Attributes, Start, Argument);
 }
 
 } // extern "C"

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "allocfault.h"
 #include "cheatlist.h"
 #include "convert.h"
 #include "listfile.h"
@@ -152,6 +153,27 @@ TEST(CheckList, ReadErrorIsReported) {
     EXPECT_EQ(CheckList(&Input, Depth, KeepFinding, &Findings, &Games, DefaultCheckPlan(4)),
               ListReadFailed);
     CloseDosInput(&Input);
+  }
+}
+
+TEST(CheckList, MemoryThatAWorkerCannotHaveEndsTheCheck) {
+  // Blocks so small that every worker steps some, and none can grow its runs.
+  std::string Raw = "[moon:x]\n";
+  while (Raw.size() < 20 * MinDosBlock)
+    Raw += "A=1:2:3:4:x\n# comment\n";
+  for (CheckDepth Depth : {CheckSections, CheckEverything}) {
+    std::unique_ptr<DosInput> Input = OpenMemoryInput(Raw);
+    std::vector<ListFinding> Findings;
+    std::vector<GameCount> Games;
+    Games.reserve(1);
+    FailAllocationsElsewhere(true);
+    ListResult Result =
+        CheckList(Input.get(), Depth, KeepFinding, &Findings, &Games, {3, MinDosBlock, true});
+    FailAllocationsElsewhere(false);
+    EXPECT_EQ(Result, ListNoMemory) << Depth;
+    CloseDosInput(Input.get());
+    // The same list with the memory there.
+    EXPECT_EQ(Check(Raw, Depth, {3, MinDosBlock, true}).Result, ListDone);
   }
 }
 
