@@ -18,6 +18,29 @@ SectionKind ClassifySection(const char *Name) {
   return SectionSelectable;
 }
 
+ListStart ReadListStart(const char *Piece, std::size_t Length, std::string *Name) {
+  const auto *Bytes = reinterpret_cast<const unsigned char *>(Piece);
+  if (Length >= 2 && Bytes[0] == 0xFF && Bytes[1] == 0xFE)
+    return StartUtf16;
+  if (Length >= 2 && Bytes[0] == 0xFE && Bytes[1] == 0xFF)
+    return StartUtf16Big;
+  if (Length < 3 || Bytes[0] != 0xEF || Bytes[1] != 0xBB || Bytes[2] != 0xBF)
+    return StartPlain;
+  if (Length > 3 && Piece[3] == '[') {
+    const char *At = Piece + 4;
+    while (*At == ':')
+      At++;
+    Name->assign(At, std::strcspn(At, ":"));
+  }
+  return StartMarked;
+}
+
+bool IsSpacedName(const char *Name) {
+  auto IsBlank = [](char C) { return C == ' ' || C == '\t' || C == '\v' || C == '\f'; };
+  std::size_t Length = std::strlen(Name);
+  return Length > 0 && (IsBlank(Name[0]) || IsBlank(Name[Length - 1]));
+}
+
 namespace {
 
 ListResult ReadGames(DosInput *Input, GameList *List) {
@@ -25,8 +48,16 @@ ListResult ReadGames(DosInput *Input, GameList *List) {
   // Every raw line feed is a decoded one and ends a piece, so the pieces
   // that end in one count the lines before the current piece.
   std::int64_t Line = 1;
+  bool First = true;
   for (std::size_t Length; (Length = ReadDosPiece(Input)) > 0;) {
     const char *Piece = Input->Piece;
+    if (First) {
+      First = false;
+      std::string Name;
+      List->Start = ReadListStart(Piece, Length, &Name);
+      if (List->Start == StartMarked && ClassifySection(Name.c_str()) == SectionSelectable)
+        List->HiddenName = Name;
+    }
     if (Piece[0] == '[') {
       // The converter's own header rule, so that the two cannot disagree.
       ParseHeader(Piece);
@@ -35,6 +66,8 @@ ListResult ReadGames(DosInput *Input, GameList *List) {
         List->Capitals.push_back({Cheat.Game, Line});
       else if (Kind == SectionSelectable && Seen.insert(Cheat.Game).second)
         List->Names.emplace_back(Cheat.Game);
+      if (Kind == SectionSelectable && IsSpacedName(Cheat.Game))
+        List->Spaced.push_back({Cheat.Game, Line});
     }
     if (Piece[Length - 1] == '\n')
       Line++;

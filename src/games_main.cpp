@@ -1,4 +1,5 @@
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
@@ -101,7 +102,7 @@ static void PrintCount(Console *Out, const GameCount &Game) {
 struct Findings {
   const char *CheatFileIn;
   Console *Out;
-  std::string Warnings; // standard error's capital warnings
+  std::string Warnings; // standard error's warnings: what hides a game from the names
   std::int64_t Count;
 };
 
@@ -113,7 +114,8 @@ static void PrintFinding(void *Context, const ListFinding &Finding) {
 
 static void KeepWarning(void *Context, const ListFinding &Finding) {
   auto *Found = static_cast<Findings *>(Context);
-  if (Finding.Kind == FindCapitalSection)
+  if (Finding.Kind == FindCapitalSection || Finding.Kind == FindSpacedSection ||
+      Finding.Kind == FindByteOrderMark || Finding.Kind == FindUtf16)
     Found->Warnings +=
         "cheatlines-games: " + Located(Found->CheatFileIn, Finding.Line, Finding.Message);
 }
@@ -125,7 +127,7 @@ static int PrintHelp(const char *ProgramName) {
                      "  --count    each game's entries that cheatlines converts, the code lines "
                      "it writes\n"
                      "             and its name, separated by tabs\n"
-                     "  --check    what cheatlines reads otherwise than it looks, as "
+                     "  --check    the lines that cheatlines does not read as they look, as "
                      "LIST:LINE: message;\n"
                      "             status 1 when there is any finding\n"
                      "  --help     show this help\n"
@@ -139,8 +141,8 @@ static int PrintVersion() {
   return WriteStdoutText(Version.data(), Version.size()) == 0 ? StatusDone : StatusUnwritable;
 }
 
-// The names alone, as the lister reads them; the capital warnings to
-// standard error.
+// The names alone, as the lister reads them; to standard error, the
+// warnings about what hides a game from them, in file order.
 static int ListNamesOf(const char *CheatFileIn, Console *Out) {
   GameList List;
   ListResult Result = ListGames(&Input, &List);
@@ -151,9 +153,22 @@ static int ListNamesOf(const char *CheatFileIn, Console *Out) {
     PrintConsoleText(Out, Name + "\n");
   FlushConsole(Out);
   std::string Warnings;
-  for (const CapitalSection &Section : List.Capitals)
+  if (List.Start == StartUtf16 || List.Start == StartUtf16Big || !List.HiddenName.empty())
+    Warnings += "cheatlines-games: " +
+                Located(CheatFileIn, 1, ListStartMessage(List.Start, '[', List.HiddenName));
+  // Each header is capital or spaced, not both: the two lists merge by line.
+  std::size_t Spaced = 0;
+  auto AddSpaced = [&](std::int64_t Before) {
+    for (; Spaced < List.Spaced.size() && List.Spaced[Spaced].Line < Before; Spaced++)
+      Warnings += "cheatlines-games: " + Located(CheatFileIn, List.Spaced[Spaced].Line,
+                                                 SpacedSectionMessage(List.Spaced[Spaced].Name));
+  };
+  for (const CapitalSection &Section : List.Capitals) {
+    AddSpaced(Section.Line);
     Warnings += "cheatlines-games: " +
                 Located(CheatFileIn, Section.Line, CapitalSectionMessage(Section.Name));
+  }
+  AddSpaced(INT64_MAX);
   PrintError(Warnings);
   return StatusDone;
 }

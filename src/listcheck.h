@@ -10,8 +10,8 @@
 #include "dosread.h"
 #include "gamelist.h"
 
-// What a list holds for each game, and what in it cheatlines reads otherwise
-// than it looks: the two questions of cheatlines-games --count and --check.
+// What a list holds for each game, and where cheatlines does not read it as
+// it looks: the two questions of cheatlines-games --count and --check.
 
 // One game as cheatlines converts it: what a run for Name reports and writes.
 struct GameCount {
@@ -34,6 +34,12 @@ enum FindingKind : int {
   FindLongLine = 9,           // a line longer than a piece
   FindCtrlZ = 10,             // a Ctrl-Z with bytes after it
   FindNul = 11,               // a NUL that hides the rest of its line
+  FindByteOrderMark = 12,     // a UTF-8 byte-order mark in front of the first line
+  FindUtf16 = 13,             // a UTF-16 list
+  FindIndentedHeader = 14,    // white space before a '[': no header
+  FindSpacedSection = 15,     // a section name that begins or ends with white space
+  FindTextAfterExtra = 16,    // text after the extra field, which is dropped
+  FindUnreadFlags = 17,       // flag bits above 0x1F, which nothing reads
 };
 
 // The fields of an entry after its key, in their order.
@@ -115,5 +121,13 @@ std::string EscapeText(const char *Text, std::size_t Length);
 
 // The message for a section whose name Name has capital letters.
 std::string CapitalSectionMessage(const std::string &Name);
+
+// The message for a section whose name Name begins or ends with white space.
+std::string SpacedSectionMessage(const std::string &Name);
+
+// The message for a list that begins as Start tells (not StartPlain): with
+// StartMarked, AfterMark is the byte after the mark, and Name, after a '[',
+// the name of the header that the mark hides.
+std::string ListStartMessage(ListStart Start, char AfterMark, const std::string &Name);
 
 #endif

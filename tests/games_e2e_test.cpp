@@ -60,7 +60,7 @@ std::string Help(const std::string &Program) {
          "line.\n\n"
          "  --count    each game's entries that cheatlines converts, the code lines it writes\n"
          "             and its name, separated by tabs\n"
-         "  --check    what cheatlines reads otherwise than it looks, as LIST:LINE: message;\n"
+         "  --check    the lines that cheatlines does not read as they look, as LIST:LINE: message;\n"
          "             status 1 when there is any finding\n"
          "  --help     show this help\n"
          "  --version  show the version\n"
@@ -103,12 +103,12 @@ std::vector<GamesRow> CommonRows() {
       {"CountEmptyList", Typed({"--count", "in.txt"}), "", "", "", 0},
       {"CheckFindings", Typed({"--check", "in.txt"}), "A=1:2:3:0:x\n[moon:x]\nB=1:zz:0:0:y\r\nC=1\n[Big:y]\n",
        "in.txt:1: entry before the first section: no game name can select it\n"
-       "in.txt:3: value 'zz' has no hex digit: the entry keeps the value 0, since no entry of the game before set one\n"
+       "in.txt:3: value 'zz' does not begin with a hex digit: the entry keeps the value 0, since no entry of the game before set one\n"
        "in.txt:4: entry skipped: the line ends before its value (it has 1 of the 4 number fields)\n"
        "in.txt:5: section 'Big' can never be selected: its name has capital letters\n",
        "", 1},
       {"CheckEscapes", Typed({"--check", "in.txt"}), "[moon:x]\nB=1:\x1B[2J:0:0:y\n",
-       "in.txt:2: value '\\x1b[2J' has no hex digit: the entry keeps the value 0, since no entry of the game before set one\n",
+       "in.txt:2: value '\\x1b[2J' does not begin with a hex digit: the entry keeps the value 0, since no entry of the game before set one\n",
        "", 1},
       {"CheckClean", Typed({"--check", "in.txt"}), "[moon:x]\r\nA=1:2:3:0:x\r\n", "", "", 0},
       {"CheckMissingList", Typed({"--check", "in.txt"}), {}, "", "\nUnable to read 'in.txt' !\n\n", 2},
@@ -139,7 +139,7 @@ std::string BlocksIn() {
 }
 
 const std::string BlocksChecked =
-    "in.txt:60002: value 'zz' has no hex digit: the entry keeps the previous entry's value, 2\n"
+    "in.txt:60002: value 'zz' does not begin with a hex digit: the entry keeps the previous entry's value, 2\n"
     "in.txt:60003: section 'Big' can never be selected: its name has capital letters\n"
     "in.txt:120005: entry skipped: the line ends before its value (it has 1 of the 4 number "
     "fields)\n";
