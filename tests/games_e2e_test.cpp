@@ -72,11 +72,47 @@ std::string Never(const std::string &List, int Line, const std::string &Section)
          "' can never be selected: its name has capital letters\n";
 }
 
+std::string Spaced(int Line, const std::string &Section, const std::string &Typed) {
+  std::string Where = Section.front() == ' ' ? "start" : "end";
+  return "cheatlines-games: in.txt:" + std::to_string(Line) + ": section '" + Section +
+         "' has white space at the " + Where +
+         " of its name, which is part of the name: the game name '" + Typed +
+         "' does not select it, only '" + Section + "' does\n";
+}
+
+const std::string Marked =
+    "cheatlines-games: in.txt:1: the list begins with a UTF-8 byte-order mark, which cheatlines "
+    "reads as text: line 1 is no section header, so the entries of its section 'moon' are never "
+    "converted; save the list as ANSI, or as UTF-8 without a byte-order mark\n";
+
+const std::string Utf16 =
+    "the list is UTF-16 (it begins with FF FE), which cheatlines does not read: it reads bytes, "
+    "and a NUL byte comes with every ASCII character of UTF-16 and ends its line; save the list "
+    "as ANSI or UTF-8\n";
+
 const std::vector<std::string> Std = Typed({"in.txt"});
 
 const std::string ManyIn = "# games\r\n[moonbase:Moonbase]\r\nA=1:1:0:0:a\r\n[Rally:Desert]\r\n"
                            "[::desert rally:x]\r\nB=2:2:0:0:b\r\n[moonbase:again]\r\n[Rally:y]\r\n"
                            "[caf\xC3\xA9:z]\r\n[no colon]\r\n[::\r\n";
+
+// A list of several of the checker's blocks, with a finding in the first
+// and in the last, and a capital section in between.
+std::string BlocksIn() {
+  std::string Raw = "[moon:x]\n";
+  for (int Line = 0; Line < 60000; Line++)
+    Raw += "A=1:2:3:4:x\n";
+  Raw += "B=1:zz:0:0:y\n[Big:y]\n";
+  for (int Line = 0; Line < 60000; Line++)
+    Raw += "# comment line\n";
+  return Raw + "[moon:z]\nC=1\n";
+}
+
+const std::string BlocksChecked =
+    "in.txt:60002: value 'zz' does not begin with a hex digit: the entry keeps the previous entry's value, 2\n"
+    "in.txt:60003: section 'Big' can never be selected: its name has capital letters\n"
+    "in.txt:120005: entry skipped: the line ends before its value (it has 1 of the 4 number "
+    "fields)\n";
 
 // clang-format off
 std::vector<GamesRow> CommonRows() {
@@ -123,26 +159,17 @@ std::vector<GamesRow> CommonRows() {
       {"Help", Typed({"--help", "--bogus"}), {}, Help(Binary), "", 0},
       {"Version", Typed({"--version"}), {}, "cheatlines-games (cheatlines) " CHEATLINES_VERSION "\n", "", 0},
       {"ListIsAFolder", Std, {}, "", "\nUnable to read 'in.txt' !\n\n", 2, true},
+      {"CheckBlocks", Typed({"--check", "in.txt"}), BlocksIn(), BlocksChecked, "", 1},
+      // What hides a game from the names is warned of, in file order.
+      {"MarkHidesTheFirstSection", Std, "\xEF\xBB\xBF[moon:x]\r\nA=1:1:0:0:a\r\n[b:y]\r\n", "b\n", Marked, 0},
+      {"CountWarnsOfTheMark", Typed({"--count", "in.txt"}), "\xEF\xBB\xBF[moon:x]\r\nA=1:1:0:0:a\r\n[b:y]\r\n", "0\t0\tb\n", Marked, 0},
+      {"MarkBeforeACommentHidesNothing", Std, "\xEF\xBB\xBF# c\n[b:y]\n", "b\n", "", 0},
+      {"Utf16HidesEverything", Std, std::string("\xFF\xFE[\0b\0:\0y\0]\0\n\0", 14), "", "cheatlines-games: in.txt:1: " + Utf16, 0},
+      {"SpacedNamesAmongCapitals", Std, "[doom :x]\n[Big:y]\n[ a:z]\n", "doom \n a\n",
+       Spaced(1, "doom ", "doom") + Never("in.txt", 2, "Big") + Spaced(3, " a", "a"), 0},
+      {"CountWarnsOfSpacedNames", Typed({"--count", "in.txt"}), "[doom :x]\nA=1:1:0:0:a\n", "1\t1\tdoom \n", Spaced(1, "doom ", "doom"), 0},
   };
 }
-
-// A list of several of the checker's blocks, with a finding in the first
-// and in the last, and a capital section in between.
-std::string BlocksIn() {
-  std::string Raw = "[moon:x]\n";
-  for (int Line = 0; Line < 60000; Line++)
-    Raw += "A=1:2:3:4:x\n";
-  Raw += "B=1:zz:0:0:y\n[Big:y]\n";
-  for (int Line = 0; Line < 60000; Line++)
-    Raw += "# comment line\n";
-  return Raw + "[moon:z]\nC=1\n";
-}
-
-const std::string BlocksChecked =
-    "in.txt:60002: value 'zz' does not begin with a hex digit: the entry keeps the previous entry's value, 2\n"
-    "in.txt:60003: section 'Big' can never be selected: its name has capital letters\n"
-    "in.txt:120005: entry skipped: the line ends before its value (it has 1 of the 4 number "
-    "fields)\n";
 
 #ifdef _WIN32
 
@@ -163,7 +190,6 @@ std::vector<GamesRow> SystemRows() {
       {"HighBytesKept", Std, "[\xC9t\xE9:x]\n[\xFF:y]\n", "\xC9t\xE9\n\xFF\n", "", 0},
       // Threads that cannot be started: fewer workers, or none, and the
       // same answer.
-      {"CheckBlocks", Typed({"--check", "in.txt"}), BlocksIn(), BlocksChecked, "", 1},
       {"CheckWithoutThreads", Typed({"--check", "in.txt"}), BlocksIn(), BlocksChecked, "", 1, false, "pthread_create", 0},
       {"CheckWithOneThread", Typed({"--check", "in.txt"}), BlocksIn(), BlocksChecked, "", 1, false, "pthread_create", 1},
       {"CheckWithThreeThreads", Typed({"--check", "in.txt"}), BlocksIn(), BlocksChecked, "", 1, false, "pthread_create", 3},

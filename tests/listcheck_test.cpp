@@ -215,15 +215,17 @@ TEST(EscapeText, ControlBytesAndBrokenUtf8) {
 // Random lists made of the shapes that the findings are about.
 std::string MakeRandomList(std::mt19937 *Random) {
   auto Pick = [&](std::size_t Count) { return static_cast<std::size_t>((*Random)() % Count); };
-  const std::vector<std::string> Names = {"a", "b", "moon", "Big", "a b", "x]"};
-  const std::vector<std::string> Numbers = {"1F", "0",  "0x10",  " 5 ",       "-1",
-                                            "zz", "",   "12 ab", "123456789", "3",
-                                            "2",  "fF", "0x",    "+7",        "0xG"};
+  const std::vector<std::string> Names = {"a", "b", "moon", "Big", "a b", "x]", "b ", "\ta"};
+  const std::vector<std::string> Numbers = {"1F", "0",  "0x10",  " 5 ",       "-1",   "zz",
+                                            "",   "12 ab", "123456789", "3",    "2",    "fF",
+                                            "0x", "+7",    "0xG",       "123", "FFFFFFE0"};
   std::string List;
+  if (Pick(15) == 0)
+    List += Pick(3) ? "\xEF\xBB\xBF" : "\xFF\xFE";
   for (std::size_t Line = 0, Count = 5 + Pick(40); Line < Count; Line++) {
     std::size_t Kind = Pick(20);
     if (Kind == 0) {
-      List += "[" + Names[Pick(Names.size())] + (Pick(5) ? ":t]" : "]");
+      List += (Pick(8) ? "[" : " [") + Names[Pick(Names.size())] + (Pick(5) ? ":t]" : "]");
     } else if (Kind == 1) {
       List += Pick(2) ? "# comment" : "";
     } else if (Kind == 2) {
@@ -231,7 +233,7 @@ std::string MakeRandomList(std::mt19937 *Random) {
     } else {
       List += Pick(10) ? "Key" : "";
       List += Pick(12) ? "=" : "";
-      for (std::size_t Field = 0, Fields = 3 + Pick(5); Field < Fields; Field++) {
+      for (std::size_t Field = 0, Fields = 3 + Pick(6); Field < Fields; Field++) {
         List += Field < 4 ? Numbers[Pick(Numbers.size())] : "text";
         if (Field + 1 < Fields)
           List += Pick(12) ? ":" : "::";
@@ -295,7 +297,9 @@ TEST(CheckList, AgreesWithTheConverterOnRandomLists) {
       CloseMemoryOutput(&Memory);
       EXPECT_EQ(Figures.Lines, Count) << Figures.Name << "\n" << Raw;
       // Entry by entry: a skip is told exactly for the pieces that the
-      // reader rejects, and a number finding names the value it keeps.
+      // reader rejects, a number finding names the value it keeps, unread
+      // flag bits are the record's, and a long line's first piece is told
+      // as the reader takes it, its text cut at the length it keeps.
       Cheat = CheatRecord{};
       std::int64_t Entries = 0;
       for (std::size_t Piece = 0; Piece < Pieces.size(); Piece++) {
@@ -317,13 +321,35 @@ TEST(CheckList, AgreesWithTheConverterOnRandomLists) {
                                              Cheat.Flags};
             EXPECT_EQ(Finding.Value, Record[Finding.Field]) << Finding.Message << "\n" << Raw;
           }
+          if (Finding.Kind == FindUnreadFlags) {
+            EXPECT_NE(Cheat.Flags & ~0x1Fu, 0u) << Finding.Message << "\n" << Raw;
+          }
         }
         EXPECT_EQ(Skipped, !Taken) << Seen.Text << "\n" << Raw;
+        bool FirstOfLine = Piece == 0 || Pieces[Piece - 1].Text.back() == '\n';
+        if (FirstOfLine && Seen.Text.back() != '\n' && Piece + 1 < Pieces.size() &&
+            Pieces[Piece + 1].Text != "\n") {
+          std::string Told;
+          for (const ListFinding &Finding : Full.Findings)
+            if (Finding.Piece == static_cast<std::int64_t>(Piece + 1) &&
+                Finding.Kind == FindLongLine)
+              Told = Finding.Message;
+          const char *As = Taken ? "bytes 1 to 2,047 are an entry, converted"
+                                 : "bytes 1 to 2,047 are an entry, skipped;";
+          EXPECT_NE(Told.find(As), std::string::npos) << Told << "\n" << Raw;
+          std::size_t Cut = Told.find(" cut after ");
+          if (Taken && Cut != std::string::npos) {
+            bool Extra = Told.find("its extra text cut") != std::string::npos;
+            std::string Figure = Told.substr(Cut + 11);
+            std::erase(Figure, ',');
+            EXPECT_EQ(std::stoul(Figure), Extra ? Cheat.ExtraLength : Cheat.NameLength) << Told;
+          }
+        }
       }
       EXPECT_EQ(Figures.Entries, Entries) << Figures.Name << "\n" << Raw;
     }
     // No name that is not listed converts anything.
-    for (const char *Name : {"big", "x]]", "a b"}) {
+    for (const char *Name : {"big", "x]]", "a b", "a", "b"}) {
       bool Listed = false;
       for (const GameCount &Figures : Full.Games)
         Listed = Listed || Figures.Name == Name;
