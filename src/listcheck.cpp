@@ -121,9 +121,13 @@ std::string Hex(std::uint32_t Value) {
 // Count with a comma between each three digits, as the messages write sizes.
 std::string Figure(std::size_t Count) {
   std::string Digits = std::to_string(Count);
-  for (std::size_t At = Digits.size(); At > 3; At -= 3)
-    Digits.insert(At - 3, ",");
-  return Digits;
+  std::string Shown;
+  for (std::size_t At = 0; At < Digits.size(); At++) {
+    if (At > 0 && (Digits.size() - At) % 3 == 0)
+      Shown += ',';
+    Shown += Digits[At];
+  }
+  return Shown;
 }
 
 bool IsBlank(char C) {
@@ -776,7 +780,7 @@ QuickEntryKind ReadQuickEntry(CheckDepth Depth, const char *Raw, const QuickLine
     // white space before a '[': nothing to tell.
     if (!AllSet(Hex | Colons, Start[0], Colon[3]) ||
         ((Length[0] - 1) | (Length[1] - 1) | (Length[2] - 1) | (Length[3] - 1)) >= 8 ||
-        std::popcount(Colons) > 5 || IsBlank(Raw[0]))
+        (Fourth & (Fourth - 1) & ((Fourth & (Fourth - 1)) - 1)) != 0 || IsBlank(Raw[0]))
       return QuickPieces;
     Scan::ReadHexPair(Raw + Start[0], Length[0], Raw + Start[1], Length[1], &Numbers[0],
                       &Numbers[1]);
@@ -1079,10 +1083,10 @@ bool IsShownUtf8(const unsigned char *Text, std::size_t Length, std::size_t *Siz
 } // namespace
 
 CheckPlan DefaultCheckPlan(std::size_t Cpus) {
-  // The caller's thread takes every block and reads alone on one CPU; each
-  // other CPU reads and classifies, up to the few that the taking keeps up
-  // with.
-  std::size_t Workers = Cpus > 1 ? Cpus - 1 : 0;
+  // Taking the blocks costs the caller's thread little beside the reading
+  // and the steps, so each CPU gets a worker; on one CPU a worker would only
+  // add its copies and switches to the caller's own reading.
+  std::size_t Workers = Cpus > 1 ? Cpus : 0;
   return {Workers < MaxCheckWorkers ? Workers : MaxCheckWorkers, CheckBlock, true};
 }
 

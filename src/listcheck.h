@@ -87,14 +87,15 @@ struct CheckPlan {
 
 // The block of the default plan, and its most threads.
 constexpr std::size_t CheckBlock = std::size_t{1} << 19;
-constexpr std::size_t MaxCheckWorkers = 4;
+constexpr std::size_t MaxCheckWorkers = 8;
 
 // The largest block that CheckList reads: a larger Plan.Block reads this.
 constexpr std::size_t MaxCheckBlock = std::size_t{1} << 30;
 
 // The plan for a process that may run on Cpus CPUs (UsableCpus in proc.h):
-// one worker for each CPU but the caller's, up to MaxCheckWorkers; none on
-// one CPU, where the caller's thread reads alone.
+// a worker for each, up to MaxCheckWorkers, beside the caller's thread,
+// which mostly waits for them; none on one CPU, where the caller's thread
+// reads alone.
 CheckPlan DefaultCheckPlan(std::size_t Cpus);
 
 // Reads every piece of Input, fresh from AttachDosInput, as Plan says, and

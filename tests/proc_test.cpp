@@ -15,9 +15,9 @@ namespace {
 
 TEST(UsableCpus, AtLeastOneAndTheCheckersPlanFollows) {
   EXPECT_GE(UsableCpus(), 1u);
-  // One CPU: the caller's thread reads alone; more: a worker for each but
-  // the caller's, up to the most that pay.
-  const std::size_t Workers[][2] = {{0, 0}, {1, 0}, {2, 1}, {3, 2}, {5, 4}, {64, MaxCheckWorkers}};
+  // One CPU: the caller's thread reads alone; more: a worker for each, up
+  // to the most that pay.
+  const std::size_t Workers[][2] = {{0, 0}, {1, 0}, {2, 2}, {4, 4}, {64, MaxCheckWorkers}};
   for (const auto &Row : Workers)
     EXPECT_EQ(DefaultCheckPlan(Row[0]).Workers, Row[1]) << Row[0] << " CPUs";
 }
