@@ -113,8 +113,9 @@ bool ClaimBlock(Blocks *B, std::unique_lock<std::mutex> *Lock, std::uint64_t *Nu
 }
 
 // A worker: reads the next block where a slot is free, then steps it. From
-// the stream, the blocks are read one at a time; at offsets, all at once.
-// Either way each is made whole in file order.
+// the stream, the blocks are read one at a time; at offsets, each worker
+// reads its own (at once where the system serves such reads so; Windows
+// serves one handle's in turn). Either way each is made whole in file order.
 void Work(Blocks *B) {
   for (;;) {
     std::unique_lock<std::mutex> Reading(B->Reading, std::defer_lock);

@@ -74,8 +74,8 @@ enum CheckDepth : int {
 
 // How CheckList reads: in blocks of Block bytes, whose lines Workers threads
 // besides the caller's classify, each line alone, while the caller's thread
-// takes the blocks in order; with ReadAt, the threads also read the blocks
-// at once, at their offsets. Without Quick, every line is read as a piece
+// takes the blocks in order; with ReadAt, each thread also reads its blocks
+// at their offsets. Without Quick, every line is read as a piece
 // on the caller's thread, exactly as the converter reads it: what the tests
 // hold the classification to. The figures and findings never depend on it.
 struct CheckPlan {
