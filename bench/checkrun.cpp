@@ -40,7 +40,8 @@ int main(int argc, char **argv) {
     Plan.Workers = std::strtoul(argv[2], nullptr, 10);
   std::uint64_t Size = 0;
   Plan.ReadAt = CanReadListAt(File, &Size) ? ReadListAt : nullptr;
-  CheckDepth Depth = argc > 3 && std::strcmp(argv[3], "count") == 0 ? CheckSections : CheckEverything;
+  CheckDepth Depth =
+      argc > 3 && std::strcmp(argv[3], "count") == 0 ? CheckSections : CheckEverything;
   long long Findings = 0;
   std::vector<GameCount> Games;
   ListResult Result = CheckList(&Input, Depth, CountFinding, &Findings, &Games, Plan);

@@ -146,11 +146,11 @@ void CheckPieces(const std::string &File, const Checked &Full) {
                   "unread flag bits told where the record has none");
       // The next piece's long-line finding tells how this one was taken.
       if (Text.back() != '\n' && Index + 1 < Pieces.size() && Pieces[Index + 1].Text != "\n") {
-        const std::string Cut = Taken ? std::string("are an entry, converted") : "are an entry, skipped";
+        const std::string Cut =
+            Taken ? std::string("are an entry, converted") : "are an entry, skipped";
         bool Told = false;
-        for (std::size_t At = Next; At < Full.Findings.size() &&
-                                    Full.Findings[At].Piece == Piece + 1;
-             At++)
+        for (std::size_t At = Next;
+             At < Full.Findings.size() && Full.Findings[At].Piece == Piece + 1; At++)
           if (Full.Findings[At].Kind == FindLongLine &&
               Full.Findings[At].Message.find("bytes 1 to 2,047 " + Cut) != std::string::npos) {
             Told = true;
@@ -210,8 +210,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
   bool Marked = File.size() >= 3 && File.compare(0, 3, "\xEF\xBB\xBF") == 0;
   Require(Marked == (!Full.Findings.empty() && Full.Findings[0].Kind == FindByteOrderMark),
           "a byte-order mark is told otherwise than the list begins with one");
-  bool Utf16 = File.size() >= 2 && (File.compare(0, 2, "\xFF\xFE") == 0 ||
-                                    File.compare(0, 2, "\xFE\xFF") == 0);
+  bool Utf16 = File.size() >= 2 &&
+               (File.compare(0, 2, "\xFF\xFE") == 0 || File.compare(0, 2, "\xFE\xFF") == 0);
   Require(Utf16 == (!Full.Findings.empty() && Full.Findings[0].Kind == FindUtf16),
           "a UTF-16 list is told otherwise than it begins");
   for (std::size_t Game = 0; Game < Full.Games.size() && Game < MaxGamesConverted; Game++)

@@ -196,9 +196,8 @@ DosBlocksResult ReadDosBlocks(DosInput *Input, const DosBlockPlan &Plan, DosBloc
     Input->Ended = true;
     return DosBlocksNoMemory;
   }
-  Blocks B{Input, Size,  Plan.ReadAt, Step,    Context, std::move(Slots),
-           {},    {},    {},          nullptr, 0,       0,
-           0,     false, true,        false};
+  Blocks B{Input, Size, Plan.ReadAt, Step, Context, std::move(Slots), {}, {}, {}, nullptr, 0,
+           0,     0,    false,       true, false};
   for (BlockSlot &Slot : B.Slots)
     Slot.State = SlotFree;
   // The first block on this thread: a list that fits it needs no other.

@@ -33,7 +33,7 @@ struct DosBlock {
 struct DosBlockPlan {
   std::size_t Workers;        // threads besides the caller's; 0: the caller's thread does all
   std::size_t Size;           // bytes read for a block, at least MinDosBlock
-  DosReadAt ReadAt = nullptr; // the blocks read at their offsets by each worker; null: in order from File
+  DosReadAt ReadAt = nullptr; // each worker reads its blocks at their offsets; null: from File
 };
 
 // The smallest block: a line feed's absence still leaves the block lines.

@@ -407,8 +407,9 @@ void InspectEntry(Checker *C, const char *Piece, bool Cut) {
     Tell(C, FindSkippedEntry, std::string("entry skipped: ") + Why);
     return;
   }
-  const char *Ending = Cut ? "this piece of 2,047 bytes of a longer line, read as a line of its own, ends"
-                           : "the line ends";
+  const char *Ending =
+      Cut ? "this piece of 2,047 bytes of a longer line, read as a line of its own, ends"
+          : "the line ends";
   Token Fields[6];
   int Count = 0;
   while (Count < 6 && (Fields[Count] = NextToken(&Cursor, ":")).Found)
@@ -416,8 +417,8 @@ void InspectEntry(Checker *C, const char *Piece, bool Cut) {
   TellShift(C, Fields, Count);
   if (Count < 4) {
     Tell(C, FindSkippedEntry,
-         std::string("entry skipped: ") + Ending + " before its " + FieldNames[Count] + " (it has " +
-             std::to_string(Count) + " of the 4 number fields)");
+         std::string("entry skipped: ") + Ending + " before its " + FieldNames[Count] +
+             " (it has " + std::to_string(Count) + " of the 4 number fields)");
     return;
   }
   if (Count == 4) {
@@ -448,8 +449,8 @@ std::string EntryCut(const char *Piece) {
   }
   if (!Field.EndsLine || Count < 5 || Count > 6)
     return "";
-  return std::string(" with its ") + FieldNames[Count - 1] + " cut after " +
-         Figure(Field.Length) + " bytes";
+  return std::string(" with its ") + FieldNames[Count - 1] + " cut after " + Figure(Field.Length) +
+         " bytes";
 }
 
 // What the converter makes of a piece of a long line, read as a line of its
@@ -497,8 +498,7 @@ void TellLongPiece(Checker *C, const char *Piece, std::size_t Length, bool Ends,
   if (!C->LongTold) {
     Tell(C, FindLongLine, Reading + C->FirstFate + "; " + Bytes);
     C->LongTold = true;
-  } else if (Piece[0] == '[' ||
-             (C->Section == InGame && Piece[0] != '#' && Piece[0] != '\0')) {
+  } else if (Piece[0] == '[' || (C->Section == InGame && Piece[0] != '#' && Piece[0] != '\0')) {
     Tell(C, FindLongLine, Reading + Bytes);
   }
 }
@@ -1099,8 +1099,7 @@ ListResult ReadAndCheck(Checker *C, DosInput *Input, const CheckPlan &Plan) {
   DosBlockPlan Blocks{Plan.Workers, Block, Plan.ReadAt};
   C->Runs.resize(DosBlockSlots(Blocks));
   std::uint64_t Read = 0;
-  if (ReadDosBlocks(Input, Blocks, StepBlock, TakeBlock, C, &Read) != DosBlocksDone ||
-      C->NoMemory)
+  if (ReadDosBlocks(Input, Blocks, StepBlock, TakeBlock, C, &Read) != DosBlocksDone || C->NoMemory)
     return ListNoMemory;
   EnterSection(C, BeforeSections, 0);
   if (Input->Failed)
@@ -1184,10 +1183,10 @@ std::string ListStartMessage(ListStart Start, char AfterMark, const std::string 
            (Start == StartUtf16 ? "FF FE" : "FE FF") +
            "), which cheatlines does not read: it reads bytes, and a NUL byte comes with every "
            "ASCII character of UTF-16 and ends its line; save the list as ANSI or UTF-8";
-  std::string Cost = AfterMark == '['   ? "line 1 is no section header, so the entries of its "
-                                          "section '" +
-                                              EscapeText(Name.data(), Name.size()) +
-                                              "' are never converted"
+  std::string Cost = AfterMark == '['
+                         ? "line 1 is no section header, so the entries of its "
+                           "section '" +
+                               EscapeText(Name.data(), Name.size()) + "' are never converted"
                      : AfterMark == '#' ? std::string("line 1 is no comment")
                                         : std::string("line 1 begins with its three bytes");
   return "the list begins with a UTF-8 byte-order mark, which cheatlines reads as text: " + Cost +

@@ -82,7 +82,8 @@ std::uint64_t FolderQuota(const std::string &Folder, bool Version2) {
   if (Version2) {
     // "max 100000", or "150000 100000".
     std::string Text = ReadSmallFile(Folder + "/cpu.max");
-    if (Text.compare(0, 3, "max") == 0 || std::sscanf(Text.c_str(), "%lld %lld", &Quota, &Period) != 2)
+    if (Text.compare(0, 3, "max") == 0 ||
+        std::sscanf(Text.c_str(), "%lld %lld", &Quota, &Period) != 2)
       return 0;
   } else {
     std::string QuotaText = ReadSmallFile(Folder + "/cpu.cfs_quota_us");
@@ -100,8 +101,7 @@ std::uint64_t FolderQuota(const std::string &Folder, bool Version2) {
 // The smallest quota of the cgroup Path of the hierarchy mounted at Mount,
 // whose own root is MountRoot, and of its ancestors up to the mount.
 std::uint64_t HierarchyQuota(const std::string &Root, const std::string &Mount,
-                             const std::string &MountRoot, std::string_view Path,
-                             bool Version2) {
+                             const std::string &MountRoot, std::string_view Path, bool Version2) {
   // Below the mount's own root only; a cgroup outside it (another
   // namespace's) is read at the mount alone.
   std::string Relative;

@@ -60,7 +60,8 @@ std::string Help(const std::string &Program) {
          "line.\n\n"
          "  --count    each game's entries that cheatlines converts, the code lines it writes\n"
          "             and its name, separated by tabs\n"
-         "  --check    the lines that cheatlines does not read as they look, as LIST:LINE: message;\n"
+         "  --check    the lines that cheatlines does not read as they look, as LIST:LINE: "
+         "message;\n"
          "             status 1 when there is any finding\n"
          "  --help     show this help\n"
          "  --version  show the version\n"
@@ -109,7 +110,8 @@ std::string BlocksIn() {
 }
 
 const std::string BlocksChecked =
-    "in.txt:60002: value 'zz' does not begin with a hex digit: the entry keeps the previous entry's value, 2\n"
+    "in.txt:60002: value 'zz' does not begin with a hex digit: the entry keeps the previous "
+    "entry's value, 2\n"
     "in.txt:60003: section 'Big' can never be selected: its name has capital letters\n"
     "in.txt:120005: entry skipped: the line ends before its value (it has 1 of the 4 number "
     "fields)\n";

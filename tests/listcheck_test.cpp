@@ -150,11 +150,12 @@ TEST(CheckList, BeginsFromTheEmptySectionWhateverCheatHeld) {
   ASSERT_EQ(Got.Games.size(), 1u);
   EXPECT_EQ(Got.Games[0].Entries, 1);
   EXPECT_EQ(Got.Games[0].Lines, 1);
-  EXPECT_EQ(Lines(Got.Findings),
-            (std::vector<std::string>{
-                "1: entry before the first section: no game name can select it",
-                "3: flags 'zz' does not begin with a hex digit: the entry keeps the flags 0, since no entry of "
-                "the game before set one"}));
+  EXPECT_EQ(
+      Lines(Got.Findings),
+      (std::vector<std::string>{"1: entry before the first section: no game name can select it",
+                                "3: flags 'zz' does not begin with a hex digit: the entry keeps "
+                                "the flags 0, since no entry of "
+                                "the game before set one"}));
 }
 
 TEST(CheckList, ReadErrorIsReported) {
@@ -216,8 +217,8 @@ TEST(EscapeText, ControlBytesAndBrokenUtf8) {
 std::string MakeRandomList(std::mt19937 *Random) {
   auto Pick = [&](std::size_t Count) { return static_cast<std::size_t>((*Random)() % Count); };
   const std::vector<std::string> Names = {"a", "b", "moon", "Big", "a b", "x]", "b ", "\ta"};
-  const std::vector<std::string> Numbers = {"1F", "0",  "0x10",  " 5 ",       "-1",   "zz",
-                                            "",   "12 ab", "123456789", "3",    "2",    "fF",
+  const std::vector<std::string> Numbers = {"1F", "0",     "0x10",      " 5 ", "-1",      "zz",
+                                            "",   "12 ab", "123456789", "3",   "2",       "fF",
                                             "0x", "+7",    "0xG",       "123", "FFFFFFE0"};
   std::string List;
   if (Pick(15) == 0)
