@@ -114,7 +114,10 @@ std::uint64_t HierarchyQuota(const std::string &Root, const std::string &Mount,
     Relative.pop_back();
   std::uint64_t Smallest = 0;
   for (;;) {
-    std::uint64_t Quota = FolderQuota(Root + Mount + Relative, Version2);
+    std::string Folder = Root;
+    Folder += Mount;
+    Folder += Relative;
+    std::uint64_t Quota = FolderQuota(Folder, Version2);
     if (Quota != 0 && (Smallest == 0 || Quota < Smallest))
       Smallest = Quota;
     std::size_t Slash = Relative.rfind('/');
