@@ -1,6 +1,7 @@
 #include "listcheck.h"
 
 #include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -15,6 +16,10 @@
 // Plain lines are read where the blocks were read: a stretch that begins
 // within the bytes read ends within the block's padding.
 static_assert(DosInputPad >= LineStretch, "a block is padded for a stretch");
+
+// A run's offsets in its block, the carry in front included, fit in 32 bits.
+static_assert(2 * std::uint64_t{MaxCheckBlock} + DosInputPad <= UINT32_MAX,
+              "a block's offsets fit a run's");
 
 namespace {
 
