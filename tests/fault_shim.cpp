@@ -10,10 +10,7 @@
 //                           first fstat of the file sends the run SIGTERM;
 //                           or alias, where just before the first open of
 //                           the file its name becomes a second name of
-//                           in.txt in the current folder; or
-//                           pthread_create, which then fails with EAGAIN
-//                           (any file); or nothreads, where a thread's
-//                           start ends the process with status 70
+//                           in.txt in the current folder
 //   CHEATLINES_FAULT_FILE   the last part of the file's name
 //   CHEATLINES_FAULT_AFTER  how many such calls go through first (none)
 // Every call on other files, and every call without orders, goes through.
@@ -161,6 +158,9 @@ int unlink(const char *Path) noexcept {
   return Next<int(const char *)>("unlink")(Path);
 }
 
+// Threads, whatever the file: with the order pthread_create, the starts after
+// CHEATLINES_FAULT_AFTER fail with EAGAIN; with nothreads, a thread's start
+// ends the process with status 70.
 int pthread_create(pthread_t *Thread, const pthread_attr_t *Attributes, void *(*Start)(void *),
                    void *Argument) noexcept {
   if (std::strcmp(Order("CHEATLINES_FAULT"), "nothreads") == 0)
