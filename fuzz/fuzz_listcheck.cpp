@@ -4,7 +4,10 @@
 // takes; a skip must be told exactly for the pieces of a selectable section
 // that ParseEntry rejects, an entry before the first section for each entry
 // piece there, and a number finding must name the value that the record
-// holds after the entry. Findings come in the order of their pieces, with
+// holds after the entry; flags that set bits above 0x1F are told exactly
+// where the record then has them, a long line's first piece as converted
+// with the length of the text that ParseEntry took, and a byte-order mark
+// exactly where the list begins with one. Findings come in the order of their pieces, with
 // their lines counted as the raw line feeds before them, and no message
 // holds a control byte. Lines that the reader skips, put in front, change no
 // figure. Every plan of the reading gives the same figures and findings.
@@ -47,7 +50,7 @@ void KeepFinding(void *Context, const ListFinding &Finding) {
 }
 
 Checked Check(const std::string &File, CheckDepth Depth,
-              const CheckPlan &Plan = DefaultCheckPlan()) {
+              const CheckPlan &Plan = DefaultCheckPlan(4)) {
   std::FILE *In = OpenMemoryStream(File.data(), File.size());
   AttachDosInputStream(&Input, In, File.size());
   Checked Result;
@@ -137,6 +140,32 @@ void CheckPieces(const std::string &File, const Checked &Full) {
       bool Taken = ParseEntry(Text.c_str());
       for (int Field = 0; Field < 4; Field++)
         Record.Field[Field] = *Fields[Field];
+      for (const ListFinding *Finding : Mine)
+        if (Finding->Kind == FindUnreadFlags)
+          Require(Finding->Field == FieldFlags && (Record.Field[FieldFlags] & ~0x1Fu) != 0,
+                  "unread flag bits told where the record has none");
+      // The next piece's long-line finding tells how this one was taken.
+      if (Text.back() != '\n' && Index + 1 < Pieces.size() && Pieces[Index + 1].Text != "\n") {
+        const std::string Cut =
+            Taken ? std::string("are an entry, converted") : "are an entry, skipped";
+        bool Told = false;
+        for (std::size_t At = Next;
+             At < Full.Findings.size() && Full.Findings[At].Piece == Piece + 1; At++)
+          if (Full.Findings[At].Kind == FindLongLine &&
+              Full.Findings[At].Message.find("bytes 1 to 2,047 " + Cut) != std::string::npos) {
+            Told = true;
+            std::size_t After = Full.Findings[At].Message.find(" cut after ");
+            if (Taken && After != std::string::npos) {
+              std::string Figure = Full.Findings[At].Message.substr(After + 11);
+              std::erase(Figure, ',');
+              std::size_t Length = std::stoul(Figure);
+              Require(Length == Cheat.NameLength || Length == Cheat.ExtraLength,
+                      "a long line's cut is told at another length than ParseEntry takes");
+            }
+          }
+        Require(Told || (Index > 0 && Pieces[Index - 1].Text.back() != '\n'),
+                "a long line's first piece is told otherwise than ParseEntry takes it");
+      }
       Entries[Game] += Taken ? 1 : 0;
       Require(Has(FindSkippedEntry) == !Taken,
               "a skip is told otherwise than ParseEntry takes the entry");
@@ -174,8 +203,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
     for (char C : Finding.Message)
       Require(static_cast<unsigned char>(C) >= 0x20 && C != 0x7F, "a message holds a control byte");
   for (const ListFinding &Finding : Counted.Findings)
-    Require(Finding.Kind >= FindCapitalSection && Finding.Kind <= FindEmptySection,
-            "a count told more than the headers' findings");
+    Require((Finding.Kind >= FindCapitalSection && Finding.Kind <= FindEmptySection) ||
+                Finding.Kind == FindSpacedSection || Finding.Kind == FindByteOrderMark ||
+                Finding.Kind == FindUtf16,
+            "a count told more than the headers' findings and the list's start");
+  bool Marked = File.size() >= 3 && File.compare(0, 3, "\xEF\xBB\xBF") == 0;
+  Require(Marked == (!Full.Findings.empty() && Full.Findings[0].Kind == FindByteOrderMark),
+          "a byte-order mark is told otherwise than the list begins with one");
+  bool Utf16 = File.size() >= 2 &&
+               (File.compare(0, 2, "\xFF\xFE") == 0 || File.compare(0, 2, "\xFE\xFF") == 0);
+  Require(Utf16 == (!Full.Findings.empty() && Full.Findings[0].Kind == FindUtf16),
+          "a UTF-16 list is told otherwise than it begins");
   for (std::size_t Game = 0; Game < Full.Games.size() && Game < MaxGamesConverted; Game++)
     Require(Full.Games[Game].Lines == ConvertedLines(File, Full.Games[Game].Name),
             "a game's code lines differ from what ConvertCheats writes");

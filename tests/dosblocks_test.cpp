@@ -80,7 +80,7 @@ Taken ReadInBlocks(const std::string &Raw, const DosBlockPlan &Plan, std::uint64
   }
   Taken T;
   T.After = After;
-  ReadDosBlocks(Input, Plan, NoStep, TakePieces, &T, Read);
+  EXPECT_EQ(ReadDosBlocks(Input, Plan, NoStep, TakePieces, &T, Read), DosBlocksDone);
   EXPECT_FALSE(Input->Failed);
   if (Plan.ReadAt != nullptr)
     CloseDiskInput(&Disk);

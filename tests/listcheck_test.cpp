@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include "allocfault.h"
 #include "cheatlist.h"
 #include "convert.h"
 #include "listfile.h"
+#include "proc.h"
 #include "testsupport.h"
 
 namespace {
@@ -31,7 +33,7 @@ void KeepFinding(void *Context, const ListFinding &Finding) {
 // Checks Raw from memory, or from a file on disk for a plan that reads at
 // offsets.
 Checked Check(const std::string &Raw, CheckDepth Depth = CheckEverything,
-              const CheckPlan &Plan = DefaultCheckPlan()) {
+              const CheckPlan &Plan = DefaultCheckPlan(UsableCpus())) {
   Checked Out;
   if (Plan.ReadAt != nullptr) {
     DiskInput Disk = OpenDiskInput(Raw);
@@ -73,28 +75,43 @@ TEST(CheckList, OneListPerFinding) {
       {"SkippedWithoutKeyAndEquals", Moon + "===", {"2: entry skipped: it has no key and '='"}},
       {"SkippedWithoutEquals", Moon + "Lives 1F:5:0:0:x\n", {"2: entry skipped: it has no '=' after its key"}},
       {"SkippedWithAnEmptyKey", Moon + "=1F:5:0:0:x\n", {"2: entry skipped: its key is empty, and a '=' at the start of the line is skipped, so no '=' follows the key"}},
-      {"SkippedWithoutANumber", Moon + "A=1F:5\n", {"2: entry skipped: the line ends before its second value (it has 2 of the 4 number fields)"}},
+      {"SkippedWithoutANumber", Moon + "A=1F:5\n", {"2: entry skipped: the line ends before its AltValue (it has 2 of the 4 number fields)"}},
       {"SkippedWithoutDescription", Moon + "A=1F:5:0:0\n", {"2: entry skipped: the line ends before its description"}},
-      {"EmptyFieldMovesTheRest", Moon + "A=1F::7:2:3:More\n", {"2: empty field where the value should be: separators in a row count as one, so the fields after it move left: value takes '7', second value takes '2', flags takes '3', description takes 'More'"}},
-      {"EmptyFieldSkipsTheEntry", Moon + "A=1F:5::0:Desc\n", {"2: empty field where the second value should be: separators in a row count as one, so the fields after it move left: second value takes '0', flags takes 'Desc'", "2: entry skipped: the line ends before its description"}},
-      {"EmptyFieldAfterTheEquals", Moon + "A=:1F:5:0:0:Desc\n", {"2: empty field where the address should be: separators in a row count as one, so the fields after it move left: address takes '1F', value takes '5', second value takes '0', flags takes '0', description takes 'Desc'"}},
+      {"EmptyFieldMovesTheRest", Moon + "A=1F::7:2:3:More\n", {"2: empty field where the value should be: separators in a row count as one, so the fields after it move left: value takes '7', AltValue takes '2', flags takes '3', description takes 'More'"}},
+      {"EmptyFieldSkipsTheEntry", Moon + "A=1F:5::0:Desc\n", {"2: empty field where the AltValue should be: separators in a row count as one, so the fields after it move left: AltValue takes '0', flags takes 'Desc'", "2: entry skipped: the line ends before its description"}},
+      {"EmptyFieldAfterTheEquals", Moon + "A=:1F:5:0:0:Desc\n", {"2: empty field where the address should be: separators in a row count as one, so the fields after it move left: address takes '1F', value takes '5', AltValue takes '0', flags takes '0', description takes 'Desc'"}},
       {"EmptyExtraField", Moon + "A=1:2:3:4:Desc::Note\n", {"2: empty field where the extra text should be: separators in a row count as one, so the fields after it move left: extra text takes 'Note'"}},
       {"EmptyFieldFarIntoALongLine", Moon + "A=1:2:3:4:" + std::string(70, 'd') + "::Note\n", {"2: empty field where the extra text should be: separators in a row count as one, so the fields after it move left: extra text takes 'Note'"}},
       {"LongLineAsWritten", Moon + "A=1:2:3:4:" + std::string(70, 'd') + ":Note\n", {}},
       {"ColonsBeforeTheLineEndMoveNothing", Moon + "A=1:2:3:4::\nB=1:2:3:4:d::\r\n", {}},
-      {"NoDigitKeepsThePreviousValue", Moon + "A=1:5:0:0:x\n[b:y]\nB=2:7:0:0:y\n[moon:z]\nC=3:zz:0:0:z\n", {"6: value 'zz' has no hex digit: the entry keeps the previous entry's value, 5"}},
-      {"NoDigitAfterAnEntryOfItsSection", "# c\n" + Moon + "A=1:5:0:0:x\nB=2:zz:0:0:y\n", {"4: value 'zz' has no hex digit: the entry keeps the previous entry's value, 5"}},
-      {"NoDigitInTheFirstEntry", Moon + "A=1: :0:q:x\n", {"2: value ' ' has no hex digit: the entry keeps the value 0, since no entry of the game before set one", "2: flags 'q' has no hex digit: the entry keeps the flags 0, since no entry of the game before set one"}},
-      {"TextAfterDigits", Moon + "A=4E0E:12 ab:0x7G:0:x\n", {"2: value '12 ab' has other characters after its hex digits: only '12' counts, so the value is 12", "2: second value '0x7G' has other characters after its hex digits: only '0x7' counts, so the second value is 7"}},
+      {"NoDigitKeepsThePreviousValue", Moon + "A=1:5:0:0:x\n[b:y]\nB=2:7:0:0:y\n[moon:z]\nC=3:zz:0:0:z\n", {"6: value 'zz' does not begin with a hex digit: the entry keeps the previous entry's value, 5"}},
+      {"NoDigitAfterAnEntryOfItsSection", "# c\n" + Moon + "A=1:5:0:0:x\nB=2:zz:0:0:y\n", {"4: value 'zz' does not begin with a hex digit: the entry keeps the previous entry's value, 5"}},
+      {"NoDigitInTheFirstEntry", Moon + "A=1: :0:q:x\n", {"2: value ' ' does not begin with a hex digit: the entry keeps the value 0, since no entry of the game before set one", "2: flags 'q' does not begin with a hex digit: the entry keeps the flags 0, since no entry of the game before set one"}},
+      {"TextAfterDigits", Moon + "A=4E0E:12 ab:0x7G:0:x\n", {"2: value '12 ab' has other characters after its hex digits: only '12' counts, so the value is 12", "2: AltValue '0x7G' has other characters after its hex digits: only '0x7' counts, so the AltValue is 7"}},
       {"MoreThanEightDigits", Moon + "A=123456789:000000005:0:1000000003:x\n", {"2: address '123456789' has more than 8 hex digits: only the last 8 count, so the address is 23456789", "2: flags '1000000003' has more than 8 hex digits: only the last 8 count, so the flags are 3"}},
-      {"LongLine", Moon + "A=1:2:3:4:" + std::string(2100, 'd') + "\n#" + Repeat('x', 2046) + "\nB=1:2:3:4:x\n", {"2: line longer than 2,047 bytes: cheatlines reads the rest, 2,047 bytes at a time, as lines of their own", "2: entry skipped: it has no '=' after its key"}},
+      // A long line's pieces, each read as a line of its own, and what each becomes.
+      {"LongLine", Moon + "A=1:2:3:4:" + std::string(2100, 'd') + "\n#" + Repeat('x', 2046) + "\nB=1:2:3:4:x\n", {"2: line longer than 2,047 bytes, which cheatlines reads 2,047 bytes at a time, each piece as a line of its own: bytes 1 to 2,047 are an entry, converted with its description cut after 2,037 bytes; bytes 2,048 to 2,110 are read as an entry of their own, and skipped", "2: entry skipped: it has no '=' after its key"}},
+      {"LongLineWithAHeaderInItsRest", Moon + "A=1:2:3:4:" + std::string(2037, 'd') + "[b:y]\nB=1:2:3:4:x\n", {"2: line longer than 2,047 bytes, which cheatlines reads 2,047 bytes at a time, each piece as a line of its own: bytes 1 to 2,047 are an entry, converted with its description cut after 2,037 bytes; bytes 2,048 to 2,052 are the header of section 'b'"}},
+      {"LongLineWithACommentInItsRest", Moon + "A=1:2:3:4:Desc:" + std::string(2032, 'e') + "#rest\n", {"2: line longer than 2,047 bytes, which cheatlines reads 2,047 bytes at a time, each piece as a line of its own: bytes 1 to 2,047 are an entry, converted with its extra text cut after 2,032 bytes; bytes 2,048 to 2,052 are a comment"}},
+      {"LongLineWithAnEntryInItsRest", Moon + "A=1:2:3:" + std::string(2039, '4') + "K=1:2:3:4:y\n", {"2: entry skipped: this piece of 2,047 bytes of a longer line, read as a line of its own, ends before its description", "2: line longer than 2,047 bytes, which cheatlines reads 2,047 bytes at a time, each piece as a line of its own: bytes 1 to 2,047 are an entry, skipped; bytes 2,048 to 2,058 are read as an entry of their own, and converted"}},
+      {"LongLineOfThreePieces", Moon + "A=1:2:3:4:" + std::string(2037 + 2047, 'd') + "[Big:y]\n# " + std::string(2100, 'c') + "\n", {"2: line longer than 2,047 bytes, which cheatlines reads 2,047 bytes at a time, each piece as a line of its own: bytes 1 to 2,047 are an entry, converted with its description cut after 2,037 bytes; bytes 2,048 to 4,094 are read as an entry of their own, and skipped", "2: entry skipped: it has no '=' after its key", "2: line longer than 2,047 bytes, which cheatlines reads 2,047 bytes at a time, each piece as a line of its own: bytes 4,095 to 4,101 are the header of section 'Big'", "2: section 'Big' can never be selected: its name has capital letters", "3: line longer than 2,047 bytes, which cheatlines reads 2,047 bytes at a time, each piece as a line of its own: bytes 1 to 2,047 are a comment; bytes 2,048 to 2,102 are in a section that no game name selects"}},
+      // A mark in front of the first line.
+      {"ByteOrderMark", "\xEF\xBB\xBF[moon:x]\nA=1:2:3:4:x\n", {"1: the list begins with a UTF-8 byte-order mark, which cheatlines reads as text: line 1 is no section header, so the entries of its section 'moon' are never converted; save the list as ANSI, or as UTF-8 without a byte-order mark", "1: entry before the first section: no game name can select it", "2: entry before the first section: no game name can select it"}},
+      {"ByteOrderMarkBeforeAComment", "\xEF\xBB\xBF# c\n" + Moon, {"1: the list begins with a UTF-8 byte-order mark, which cheatlines reads as text: line 1 is no comment; save the list as ANSI, or as UTF-8 without a byte-order mark", "1: entry before the first section: no game name can select it"}},
+      {"Utf16", std::string("\xFF\xFE[\0m\0:\0x\0]\0\n\0A\0=\0" "1\0:\0" "2\0:\0" "3\0:\0" "4\0:\0x\0\n\0", 32), {"1: the list is UTF-16 (it begins with FF FE), which cheatlines does not read: it reads bytes, and a NUL byte comes with every ASCII character of UTF-16 and ends its line; save the list as ANSI or UTF-8", "1: entry before the first section: no game name can select it"}},
+      {"Utf16BigEndian", std::string("\xFE\xFF\0[\0m\0:\0x\0]\0\n", 14), {"1: the list is UTF-16 (it begins with FE FF), which cheatlines does not read: it reads bytes, and a NUL byte comes with every ASCII character of UTF-16 and ends its line; save the list as ANSI or UTF-8", "1: entry before the first section: no game name can select it"}},
+      {"IndentedHeader", Moon + " [b:y]\nA=1:2:3:4:x\n[Big:z]\n\t[c:w]\n", {"2: line begins with white space before its '[': cheatlines reads no section header here, so the entries after it stay in section 'moon'", "2: entry skipped: it has no '=' after its key", "4: section 'Big' can never be selected: its name has capital letters", "5: line begins with white space before its '[': cheatlines reads no section header here, so the entries after it stay in section 'Big', which no game name selects"}},
+      {"IndentedHeaderBeforeTheFirstSection", " [b:y]\n", {"1: line begins with white space before its '[': cheatlines reads no section header here, so the entries after it stay before the first section, where no game name selects them", "1: entry before the first section: no game name can select it"}},
+      {"SpacedSection", "[doom :x]\nA=1:2:3:4:x\n[ a\t:y]\n", {"1: section 'doom ' has white space at the end of its name, which is part of the name: the game name 'doom' does not select it, only 'doom ' does", "3: section ' a\\t' has white space at the start and at the end of its name, which is part of the name: the game name 'a' does not select it, only ' a\\t' does"}},
+      {"TextAfterTheExtraField", Moon + "X=1000:01:00:0:Desc:Extra:More text\nY=1:2:3:4:d:e::\n", {"2: text after the extra text is dropped: 'More text' is never written"}},
+      {"FlagBitsThatNothingReads", Moon + "A=1:2:3:123:x\nB=1:2:3:1F:x\n", {"2: flags '123' set bits that cheatlines never reads, 120 (above 1F): the entry converts as with the flags 3"}},
       {"LineOfOnePieceAndItsLineFeed", Moon + "A=1:2:3:4:" + std::string(2037, 'd') + "\n", {}},
       {"CtrlZBeforeTheEnd", Moon + "A=1:2:3:4:x\n\x1A" "B=1:2:3:4:y\n", {"3: Ctrl-Z ends the list for cheatlines: the 12 bytes after it are never read"}},
       {"CtrlZAtTheEnd", Moon + "A=1:2:3:4:x\n\x1A", {}},
       {"CtrlZAfterACarriageReturnIsData", Moon + "A=1:2:3:4:x\r\x1A\n", {}},
       {"NulInALine", Moon + std::string("A=1:2:3:4:ab\0cd\n\0[b:x]\n# \0 c\n", 26), {"2: a NUL byte ends the line for cheatlines: the 2 bytes after it are not read", "3: a NUL byte ends the line for cheatlines: the 5 bytes after it are not read"}},
-      {"ControlBytesEscaped", "[\x1B[31mRed:x]\n" + Moon + "A=1:\t\x7F\xC2\x9B\xC3\xA9\xFF:0:0:x\n", {"1: section '\\x1b[31mRed' can never be selected: its name has capital letters", "3: value '\\t\\x7f\\xc2\\x9b\xC3\xA9\\xff' has no hex digit: the entry keeps the value 0, since no entry of the game before set one"}},
-      {"LongTextCut", Moon + "A=1:" + std::string(50, 'z') + ":0:0:x\n", {"2: value '" + std::string(40, 'z') + "...' has no hex digit: the entry keeps the value 0, since no entry of the game before set one"}},
+      {"ControlBytesEscaped", "[\x1B[31mRed:x]\n" + Moon + "A=1:\t\x7F\xC2\x9B\xC3\xA9\xFF:0:0:x\n", {"1: section '\\x1b[31mRed' can never be selected: its name has capital letters", "3: value '\\t\\x7f\\xc2\\x9b\xC3\xA9\\xff' does not begin with a hex digit: the entry keeps the value 0, since no entry of the game before set one"}},
+      {"LongTextCut", Moon + "A=1:" + std::string(50, 'z') + ":0:0:x\n", {"2: value '" + std::string(40, 'z') + "...' does not begin with a hex digit: the entry keeps the value 0, since no entry of the game before set one"}},
   };
   // clang-format on
   for (const FindingCase &Case : Cases) {
@@ -134,11 +151,12 @@ TEST(CheckList, BeginsFromTheEmptySectionWhateverCheatHeld) {
   ASSERT_EQ(Got.Games.size(), 1u);
   EXPECT_EQ(Got.Games[0].Entries, 1);
   EXPECT_EQ(Got.Games[0].Lines, 1);
-  EXPECT_EQ(Lines(Got.Findings),
-            (std::vector<std::string>{
-                "1: entry before the first section: no game name can select it",
-                "3: flags 'zz' has no hex digit: the entry keeps the flags 0, since no entry of "
-                "the game before set one"}));
+  EXPECT_EQ(
+      Lines(Got.Findings),
+      (std::vector<std::string>{"1: entry before the first section: no game name can select it",
+                                "3: flags 'zz' does not begin with a hex digit: the entry keeps "
+                                "the flags 0, since no entry of "
+                                "the game before set one"}));
 }
 
 TEST(CheckList, ReadErrorIsReported) {
@@ -149,8 +167,30 @@ TEST(CheckList, ReadErrorIsReported) {
     AttachDosInput(&Input, File, ActiveDosKernel());
     std::vector<ListFinding> Findings;
     std::vector<GameCount> Games;
-    EXPECT_EQ(CheckList(&Input, Depth, KeepFinding, &Findings, &Games), ListReadFailed);
+    EXPECT_EQ(CheckList(&Input, Depth, KeepFinding, &Findings, &Games, DefaultCheckPlan(4)),
+              ListReadFailed);
     CloseDosInput(&Input);
+  }
+}
+
+TEST(CheckList, MemoryThatAWorkerCannotHaveEndsTheCheck) {
+  // Blocks so small that every worker steps some, and none can grow its runs.
+  std::string Raw = "[moon:x]\n";
+  while (Raw.size() < 20 * MinDosBlock)
+    Raw += "A=1:2:3:4:x\n# comment\n";
+  for (CheckDepth Depth : {CheckSections, CheckEverything}) {
+    std::unique_ptr<DosInput> Input = OpenMemoryInput(Raw);
+    std::vector<ListFinding> Findings;
+    std::vector<GameCount> Games;
+    Games.reserve(1);
+    FailAllocationsElsewhere(true);
+    ListResult Result =
+        CheckList(Input.get(), Depth, KeepFinding, &Findings, &Games, {3, MinDosBlock, true});
+    FailAllocationsElsewhere(false);
+    EXPECT_EQ(Result, ListNoMemory) << Depth;
+    CloseDosInput(Input.get());
+    // The same list with the memory there.
+    EXPECT_EQ(Check(Raw, Depth, {3, MinDosBlock, true}).Result, ListDone);
   }
 }
 
@@ -177,15 +217,17 @@ TEST(EscapeText, ControlBytesAndBrokenUtf8) {
 // Random lists made of the shapes that the findings are about.
 std::string MakeRandomList(std::mt19937 *Random) {
   auto Pick = [&](std::size_t Count) { return static_cast<std::size_t>((*Random)() % Count); };
-  const std::vector<std::string> Names = {"a", "b", "moon", "Big", "a b", "x]"};
-  const std::vector<std::string> Numbers = {"1F", "0",  "0x10",  " 5 ",       "-1",
-                                            "zz", "",   "12 ab", "123456789", "3",
-                                            "2",  "fF", "0x",    "+7",        "0xG"};
+  const std::vector<std::string> Names = {"a", "b", "moon", "Big", "a b", "x]", "b ", "\ta"};
+  const std::vector<std::string> Numbers = {"1F", "0",     "0x10",      " 5 ", "-1",      "zz",
+                                            "",   "12 ab", "123456789", "3",   "2",       "fF",
+                                            "0x", "+7",    "0xG",       "123", "FFFFFFE0"};
   std::string List;
+  if (Pick(15) == 0)
+    List += Pick(3) ? "\xEF\xBB\xBF" : "\xFF\xFE";
   for (std::size_t Line = 0, Count = 5 + Pick(40); Line < Count; Line++) {
     std::size_t Kind = Pick(20);
     if (Kind == 0) {
-      List += "[" + Names[Pick(Names.size())] + (Pick(5) ? ":t]" : "]");
+      List += (Pick(8) ? "[" : " [") + Names[Pick(Names.size())] + (Pick(5) ? ":t]" : "]");
     } else if (Kind == 1) {
       List += Pick(2) ? "# comment" : "";
     } else if (Kind == 2) {
@@ -193,7 +235,7 @@ std::string MakeRandomList(std::mt19937 *Random) {
     } else {
       List += Pick(10) ? "Key" : "";
       List += Pick(12) ? "=" : "";
-      for (std::size_t Field = 0, Fields = 3 + Pick(5); Field < Fields; Field++) {
+      for (std::size_t Field = 0, Fields = 3 + Pick(6); Field < Fields; Field++) {
         List += Field < 4 ? Numbers[Pick(Numbers.size())] : "text";
         if (Field + 1 < Fields)
           List += Pick(12) ? ":" : "::";
@@ -257,7 +299,9 @@ TEST(CheckList, AgreesWithTheConverterOnRandomLists) {
       CloseMemoryOutput(&Memory);
       EXPECT_EQ(Figures.Lines, Count) << Figures.Name << "\n" << Raw;
       // Entry by entry: a skip is told exactly for the pieces that the
-      // reader rejects, and a number finding names the value it keeps.
+      // reader rejects, a number finding names the value it keeps, unread
+      // flag bits are the record's, and a long line's first piece is told
+      // as the reader takes it, its text cut at the length it keeps.
       Cheat = CheatRecord{};
       std::int64_t Entries = 0;
       for (std::size_t Piece = 0; Piece < Pieces.size(); Piece++) {
@@ -279,13 +323,35 @@ TEST(CheckList, AgreesWithTheConverterOnRandomLists) {
                                              Cheat.Flags};
             EXPECT_EQ(Finding.Value, Record[Finding.Field]) << Finding.Message << "\n" << Raw;
           }
+          if (Finding.Kind == FindUnreadFlags) {
+            EXPECT_NE(Cheat.Flags & ~0x1Fu, 0u) << Finding.Message << "\n" << Raw;
+          }
         }
         EXPECT_EQ(Skipped, !Taken) << Seen.Text << "\n" << Raw;
+        bool FirstOfLine = Piece == 0 || Pieces[Piece - 1].Text.back() == '\n';
+        if (FirstOfLine && Seen.Text.back() != '\n' && Piece + 1 < Pieces.size() &&
+            Pieces[Piece + 1].Text != "\n") {
+          std::string Told;
+          for (const ListFinding &Finding : Full.Findings)
+            if (Finding.Piece == static_cast<std::int64_t>(Piece + 1) &&
+                Finding.Kind == FindLongLine)
+              Told = Finding.Message;
+          const char *As = Taken ? "bytes 1 to 2,047 are an entry, converted"
+                                 : "bytes 1 to 2,047 are an entry, skipped;";
+          EXPECT_NE(Told.find(As), std::string::npos) << Told << "\n" << Raw;
+          std::size_t Cut = Told.find(" cut after ");
+          if (Taken && Cut != std::string::npos) {
+            bool Extra = Told.find("its extra text cut") != std::string::npos;
+            std::string Figure = Told.substr(Cut + 11);
+            std::erase(Figure, ',');
+            EXPECT_EQ(std::stoul(Figure), Extra ? Cheat.ExtraLength : Cheat.NameLength) << Told;
+          }
+        }
       }
       EXPECT_EQ(Figures.Entries, Entries) << Figures.Name << "\n" << Raw;
     }
     // No name that is not listed converts anything.
-    for (const char *Name : {"big", "x]]", "a b"}) {
+    for (const char *Name : {"big", "x]]", "a b", "a", "b"}) {
       bool Listed = false;
       for (const GameCount &Figures : Full.Games)
         Listed = Listed || Figures.Name == Name;
@@ -348,7 +414,7 @@ TEST(CheckList, EveryPlanReadsAsEveryPieceInOrderDoes) {
   const std::vector<CheckPlan> Plans = {{0, MinDosBlock, true},
                                         {3, MinDosBlock, true},
                                         {2, MinDosBlock + 777, true},
-                                        DefaultCheckPlan(),
+                                        DefaultCheckPlan(UsableCpus()),
                                         {3, MinDosBlock, true, ReadListAt},
                                         {2, MinDosBlock + 777, true, ReadListAt}};
   std::mt19937 Random(22);

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -51,10 +53,6 @@ char *FreshBytes(const Blocks *B, BlockSlot *Slot) {
 // Reads the file range of block Number into its slot, which the caller
 // holds alone; returns the bytes read.
 std::size_t ReadRange(Blocks *B, BlockSlot *Slot, std::uint64_t Number, bool *Failed) {
-  // Made at its first block, and left uninitialized: a short list needs one
-  // slot and touches only the bytes it fills.
-  if (!Slot->Raw)
-    Slot->Raw.reset(new char[2 * B->Size + DosInputPad]);
   if (B->ReadAt != nullptr)
     return B->ReadAt(B->Input->File, FreshBytes(B, Slot), B->Size, Number * B->Size, Failed);
   std::size_t Got = std::fread(FreshBytes(B, Slot), 1, B->Size, B->Input->File);
@@ -113,8 +111,9 @@ bool ClaimBlock(Blocks *B, std::unique_lock<std::mutex> *Lock, std::uint64_t *Nu
 }
 
 // A worker: reads the next block where a slot is free, then steps it. From
-// the stream, the blocks are read one at a time; at offsets, all at once.
-// Either way each is made whole in file order.
+// the stream, the blocks are read one at a time; at offsets, each worker
+// reads its own (at once where the system serves such reads so; Windows
+// serves one handle's in turn). Either way each is made whole in file order.
 void Work(Blocks *B) {
   for (;;) {
     std::unique_lock<std::mutex> Reading(B->Reading, std::defer_lock);
@@ -153,6 +152,29 @@ void Work(Blocks *B) {
   }
 }
 
+// Makes the buffer of every slot but the first, left uninitialized: a
+// list of a few blocks touches only the bytes it fills. On the caller's
+// thread, before any worker starts, so that a worker allocates nothing.
+bool MakeBuffers(Blocks *B) {
+  for (std::size_t Slot = 1; Slot < B->Slots.size(); Slot++) {
+    B->Slots[Slot].Raw.reset(new (std::nothrow) char[2 * B->Size + DosInputPad]);
+    if (!B->Slots[Slot].Raw)
+      return false;
+  }
+  return true;
+}
+
+// Starts up to Count workers; those that cannot be started are done without.
+void StartWorkers(Blocks *B, std::size_t Count, std::vector<std::thread> *Workers) {
+  try {
+    Workers->reserve(Count);
+    for (std::size_t Started = 0; Started < Count; Started++)
+      Workers->emplace_back(Work, B);
+  } catch (const std::system_error &) {
+  } catch (const std::bad_alloc &) {
+  }
+}
+
 } // namespace
 
 std::size_t DosBlockSlots(const DosBlockPlan &Plan) {
@@ -161,23 +183,39 @@ std::size_t DosBlockSlots(const DosBlockPlan &Plan) {
   return 2 * (Plan.Workers + 1);
 }
 
-void ReadDosBlocks(DosInput *Input, const DosBlockPlan &Plan, DosBlockStep Step, DosBlockTake Take,
-                   void *Context, std::uint64_t *Read) {
+DosBlocksResult ReadDosBlocks(DosInput *Input, const DosBlockPlan &Plan, DosBlockStep Step,
+                              DosBlockTake Take, void *Context, std::uint64_t *Read) {
   std::size_t Size = Plan.Size < MinDosBlock ? MinDosBlock : Plan.Size;
-  Blocks B{Input, Size,  Plan.ReadAt, Step,    Context, std::vector<BlockSlot>(DosBlockSlots(Plan)),
-           {},    {},    {},          nullptr, 0,       0,
-           0,     false, true,        false};
+  *Read = 0;
+  std::vector<BlockSlot> Slots;
+  try {
+    Slots.resize(DosBlockSlots(Plan));
+  } catch (const std::bad_alloc &) {
+    Input->Ended = true;
+    return DosBlocksNoMemory;
+  }
+  Blocks B{Input, Size, Plan.ReadAt, Step, Context, std::move(Slots), {}, {}, {}, nullptr, 0,
+           0,     0,    false,       true, false};
   for (BlockSlot &Slot : B.Slots)
     Slot.State = SlotFree;
   // The first block on this thread: a list that fits it needs no other.
+  B.Slots[0].Raw.reset(new (std::nothrow) char[2 * Size + DosInputPad]);
+  if (!B.Slots[0].Raw) {
+    Input->Ended = true;
+    return DosBlocksNoMemory;
+  }
   bool Failed = false;
   std::size_t Got = ReadRange(&B, B.Slots.data(), 0, &Failed);
   MakeBlock(&B, B.Slots.data(), 0, Got, Failed);
   B.NextClaim = 1;
   std::vector<std::thread> Workers;
-  if (!B.ReadAll)
-    for (std::size_t Count = 0; Count < Plan.Workers; Count++)
-      Workers.emplace_back(Work, &B);
+  if (!B.ReadAll) {
+    if (!MakeBuffers(&B)) {
+      Input->Ended = true;
+      return DosBlocksNoMemory;
+    }
+    StartWorkers(&B, Plan.Workers, &Workers);
+  }
   Step(Context, B.Slots[0].Block);
   B.Slots[0].State = SlotStepped;
   std::uint64_t ReadEnd = 0;
@@ -229,4 +267,5 @@ void ReadDosBlocks(DosInput *Input, const DosBlockPlan &Plan, DosBlockStep Step,
     Worker.join();
   *Read = ReadEnd;
   Input->Ended = true;
+  return DosBlocksDone;
 }

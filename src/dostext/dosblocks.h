@@ -41,7 +41,7 @@ using DosReadAt = std::size_t (*)(std::FILE *File, char *To, std::size_t Count,
 struct DosBlockPlan {
   std::size_t Workers;        // threads besides the caller's; 0: the caller's thread does all
   std::size_t Size;           // bytes read for a block, at least MinDosBlock
-  DosReadAt ReadAt = nullptr; // the blocks read at once on every thread; null: in order from File
+  DosReadAt ReadAt = nullptr; // each worker reads its blocks at their offsets; null: from File
 };
 
 // The smallest block: a line feed's absence still leaves the block lines.
@@ -64,11 +64,21 @@ enum DosBlockNext : int {
 // Takes Block, its step done, on the caller's thread, in file order.
 using DosBlockTake = DosBlockNext (*)(void *Context, const DosBlock &Block);
 
+// How ReadDosBlocks ended.
+enum DosBlocksResult : int {
+  DosBlocksDone = 0,     // to the end, or to where Take stopped it, or to a failed read
+  DosBlocksNoMemory = 1, // the blocks' buffers could not be had: no block was taken
+};
+
 // Reads Input, which must be fresh from AttachDosInput, to its end in blocks
 // as Plan says, with Step and Take (and Context) for each block; *Read gets
-// the bytes read. A failed read ends the blocks, the failed block last, and
-// sets Input->Failed. Leaves the input ended.
-void ReadDosBlocks(DosInput *Input, const DosBlockPlan &Plan, DosBlockStep Step, DosBlockTake Take,
-                   void *Context, std::uint64_t *Read);
+// the bytes read. Step and Take must not throw. Every block's buffer is made
+// on the caller's thread before any worker starts; a worker that cannot be
+// started leaves the blocks to those that did, or to the caller's thread
+// alone, with the same blocks in the same order. A failed read ends the
+// blocks, the failed block last, and sets Input->Failed. Leaves the input
+// ended.
+DosBlocksResult ReadDosBlocks(DosInput *Input, const DosBlockPlan &Plan, DosBlockStep Step,
+                              DosBlockTake Take, void *Context, std::uint64_t *Read);
 
 #endif

@@ -1,6 +1,7 @@
 #ifndef CHEATLINES_GAMELIST_H
 #define CHEATLINES_GAMELIST_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,6 +20,23 @@ enum SectionKind : int {
 // is told so before its letters are looked at.
 SectionKind ClassifySection(const char *Name);
 
+// What the first bytes of a list make of its first line.
+enum ListStart : int {
+  StartPlain = 0,   // no mark: the line is read as it looks
+  StartMarked = 1,  // a UTF-8 byte-order mark (EF BB BF), which is read as text
+  StartUtf16 = 2,   // the UTF-16 byte-order mark FF FE (little-endian)
+  StartUtf16Big = 3 // the UTF-16 byte-order mark FE FF (big-endian)
+};
+
+// Tells the start of a list from its first piece, Piece[0, Length); with
+// StartMarked and a '[' after the mark, *Name gets the name that the header
+// would have had without it (ParseHeader's rule), else it is left empty.
+ListStart ReadListStart(const char *Piece, std::size_t Length, std::string *Name);
+
+// Whether Name, a selectable section's name, begins or ends with white space
+// (space, tab, vertical tab, form feed), which the game name must then hold.
+bool IsSpacedName(const char *Name);
+
 // A section that no game name can select because its name has a letter A to
 // Z (a game name is lowered before it is matched): its name and the line its
 // header starts on, counted from 1.
@@ -34,12 +52,21 @@ struct GameList {
   std::vector<std::string> Names;
   // Every section left out for its capitals, in file order, repeats included.
   std::vector<CapitalSection> Capitals;
+  // Every section whose name begins or ends with white space (IsSpacedName),
+  // in file order, repeats included: listed, but a name typed without the
+  // space does not select it.
+  std::vector<CapitalSection> Spaced;
+  // The list's start; with StartMarked, HiddenName is the name of the header
+  // that the mark hides when that one would be selectable, else empty.
+  ListStart Start = StartPlain;
+  std::string HiddenName;
 };
 
 // Results of ListGames.
 enum ListResult : int {
   ListDone = 0,
   ListReadFailed = 1, // a read failed; the list is incomplete
+  ListNoMemory = 2,   // memory for what the reading holds could not be had
 };
 
 // Reads every piece of Input and fills *List, which starts empty, with the
@@ -48,7 +75,8 @@ enum ListResult : int {
 // headers count, so the list is read from the empty section on whatever
 // Cheat.Game held; Cheat.Game is left with the last header's name, and no
 // other field of Cheat changes. Returns ListDone, or ListReadFailed when a
-// read failed; List then holds what came before.
+// read failed, or ListNoMemory when the names could not be kept; List then
+// holds what came before.
 ListResult ListGames(DosInput *Input, GameList *List);
 
 #endif

@@ -1,11 +1,12 @@
 #include "listcheck.h"
 
 #include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string_view>
-#include <thread>
 #include <utility>
 
 #include "cheatlist.h"
@@ -17,10 +18,17 @@
 // within the bytes read ends within the block's padding.
 static_assert(DosInputPad >= LineStretch, "a block is padded for a stretch");
 
+// A run's offsets in its block, the carry in front included, fit in 32 bits.
+static_assert(2 * std::uint64_t{MaxCheckBlock} + DosInputPad <= UINT32_MAX,
+              "a block's offsets fit a run's");
+
 namespace {
 
-constexpr const char *FieldNames[] = {"address", "value",       "second value",
+constexpr const char *FieldNames[] = {"address", "value",       "AltValue",
                                       "flags",   "description", "extra text"};
+
+// The flag bits that the writer reads; the others change nothing.
+constexpr std::uint32_t FlagsRead = FlagByteCount | FlagByValue | FlagPlusOne | FlagZeroes;
 
 // The longest stretch of list text that a message quotes.
 constexpr std::size_t QuoteLimit = 40;
@@ -76,6 +84,7 @@ struct LineRun {
 struct BlockRuns {
   std::vector<LineRun> Runs;
   std::string Names;
+  bool NoMemory; // the step could not grow them
 };
 
 struct Checker {
@@ -93,10 +102,14 @@ struct Checker {
   std::int64_t Piece;
   bool LineOpen;               // the last piece did not end its line
   bool LongTold;               // the line's length has been told
+  std::size_t LineBytes;       // with LineOpen: the line's bytes in the pieces before
+  std::string FirstFate;       // with LineOpen: what its first piece became
+  bool Utf16;                  // the list is UTF-16: its NULs are told once, with it
   bool Ended;                  // a Ctrl-Z ended the list
   std::uint64_t EndedAt;       // with Ended: the offset after it
   std::size_t Resume;          // where the next block's first piece begins
   std::vector<BlockRuns> Runs; // a block's, by its slot
+  bool NoMemory;               // the runs or the taking ran out of memory
   char Text[MaxPiece + 1];     // the piece being read
 };
 
@@ -109,6 +122,22 @@ std::string Hex(std::uint32_t Value) {
   char Text[16];
   std::snprintf(Text, sizeof Text, "%X", static_cast<unsigned>(Value));
   return Text;
+}
+
+// Count with a comma between each three digits, as the messages write sizes.
+std::string Figure(std::size_t Count) {
+  std::string Digits = std::to_string(Count);
+  std::string Shown;
+  for (std::size_t At = 0; At < Digits.size(); At++) {
+    if (At > 0 && (Digits.size() - At) % 3 == 0)
+      Shown += ',';
+    Shown += Digits[At];
+  }
+  return Shown;
+}
+
+bool IsBlank(char C) {
+  return C == ' ' || C == '\t' || C == '\v' || C == '\f';
 }
 
 // 'Text', escaped, its line end left out and a long text cut.
@@ -230,6 +259,8 @@ void TakeHeader(Checker *C, const char *Piece) {
   std::string_view Name(Cheat.Game);
   switch (ClassifySection(Cheat.Game)) {
   case SectionSelectable:
+    if (IsSpacedName(Cheat.Game))
+      Tell(C, FindSpacedSection, SpacedSectionMessage(std::string(Name)));
     EnterSection(C, InGame, FindGame(C, Name, HashName(Name)));
     return;
   case SectionCapitals:
@@ -331,24 +362,25 @@ void TellShift(Checker *C, const Token (&Fields)[6], int Count) {
 
 void TellNumber(Checker *C, int Field, const Token &Text) {
   NumberText Number = ReadNumberText(Text);
-  if (Number.Found && !Number.TextAfter && Number.Digits <= 8) {
+  std::uint32_t Value = *RecordNumber(Field);
+  bool Unread = Number.Found && Field == FieldFlags && (Value & ~FlagsRead) != 0;
+  if (Number.Found && !Number.TextAfter && Number.Digits <= 8 && !Unread) {
     C->Set |= 1u << Field;
     return;
   }
   std::string Name = FieldNames[Field];
   std::string Shown = Name + " " + Quote(Text.Start, Text.Length);
-  std::uint32_t Value = *RecordNumber(Field);
   const char *Is = Field == FieldFlags ? " are " : " is ";
   if (!Number.Found) {
     std::string Kept = (C->Set >> Field & 1) != 0
                            ? "keeps the previous entry's " + Name + ", " + Hex(Value)
                            : "keeps the " + Name + " " + Hex(Value) +
                                  ", since no entry of the game before set one";
-    Tell(C, FindNoDigit, Shown + " has no hex digit: the entry " + Kept, Field, Value);
+    Tell(C, FindNoDigit, Shown + " does not begin with a hex digit: the entry " + Kept, Field,
+         Value);
     return;
   }
   C->Set |= 1u << Field;
-  ReadHex(Text.Start, Text.Length, &Value);
   if (Number.TextAfter)
     Tell(C, FindTextAfterDigits,
          Shown + " has other characters after its hex digits: only " +
@@ -359,12 +391,18 @@ void TellNumber(Checker *C, int Field, const Token &Text) {
          Shown + " has more than 8 hex digits: only the last 8 count, so the " + Name + Is +
              Hex(Value),
          Field, Value);
+  if (Unread)
+    Tell(C, FindUnreadFlags,
+         Shown + " set bits that cheatlines never reads, " + Hex(Value & ~FlagsRead) +
+             " (above 1F): the entry converts as with the flags " + Hex(Value & FlagsRead),
+         Field, Value);
 }
 
 // The findings of an entry of a game's section, read on its own: the same
 // tokenizer as the converter's, with the separators it skips counted. Cheat
-// holds the game's numbers as the entry leaves them.
-void InspectEntry(Checker *C, const char *Piece) {
+// holds the game's numbers as the entry leaves them. Cut: the piece is a
+// whole read of a line that goes on.
+void InspectEntry(Checker *C, const char *Piece, bool Cut) {
   const char *Cursor = Piece;
   Token Key = NextToken(&Cursor, "=");
   if (!Key.Found || Key.EndsLine) {
@@ -375,6 +413,9 @@ void InspectEntry(Checker *C, const char *Piece) {
     Tell(C, FindSkippedEntry, std::string("entry skipped: ") + Why);
     return;
   }
+  const char *Ending =
+      Cut ? "this piece of 2,047 bytes of a longer line, read as a line of its own, ends"
+          : "the line ends";
   Token Fields[6];
   int Count = 0;
   while (Count < 6 && (Fields[Count] = NextToken(&Cursor, ":")).Found)
@@ -382,16 +423,130 @@ void InspectEntry(Checker *C, const char *Piece) {
   TellShift(C, Fields, Count);
   if (Count < 4) {
     Tell(C, FindSkippedEntry,
-         std::string("entry skipped: the line ends before its ") + FieldNames[Count] + " (it has " +
-             std::to_string(Count) + " of the 4 number fields)");
+         std::string("entry skipped: ") + Ending + " before its " + FieldNames[Count] +
+             " (it has " + std::to_string(Count) + " of the 4 number fields)");
     return;
   }
   if (Count == 4) {
-    Tell(C, FindSkippedEntry, "entry skipped: the line ends before its description");
+    Tell(C, FindSkippedEntry, std::string("entry skipped: ") + Ending + " before its description");
     return;
   }
   for (int Field = 0; Field < 4; Field++)
     TellNumber(C, Field, Fields[Field]);
+  // The tokenizer stops after the extra field: what follows it is dropped.
+  if (Count == 6 && !Fields[5].EndsLine && Cursor[std::strspn(Cursor, ":\n")] != '\0')
+    Tell(C, FindTextAfterExtra,
+         "text after the extra text is dropped: " + Quote(Cursor, std::strlen(Cursor)) +
+             " is never written");
+}
+
+// Where the converter's reading cuts the taken entry Piece, which does not
+// end its line: in its description or its extra text, or in the text after
+// them that it drops anyway.
+std::string EntryCut(const char *Piece) {
+  const char *Cursor = Piece;
+  NextToken(&Cursor, "=");
+  Token Field{};
+  int Count = 0;
+  while (Count < 7 && (Field = NextToken(&Cursor, ":")).Found) {
+    Count++;
+    if (Field.EndsLine)
+      break;
+  }
+  if (!Field.EndsLine || Count < 5 || Count > 6)
+    return "";
+  return std::string(" with its ") + FieldNames[Count - 1] + " cut after " + Figure(Field.Length) +
+         " bytes";
+}
+
+// What the converter makes of a piece of a long line, read as a line of its
+// own: "bytes ... <fate>". Taken tells whether an entry piece of a game's
+// section was converted.
+std::string PieceFate(const Checker *C, const char *Piece, bool Continues, bool Ends, bool Taken) {
+  char First = Piece[0];
+  if (First == '[') {
+    const char *Name = Piece + 1 + std::strspn(Piece + 1, ":");
+    std::size_t Length = std::strcspn(Name, ":");
+    return Length == 0 ? "are a section header without a name"
+                       : "are the header of section " + Quote(Name, Length);
+  }
+  if (First == '#')
+    return "are a comment";
+  if (First == '\0')
+    return "begin with a NUL byte, and nothing of them is read";
+  if (C->Section == BeforeSections)
+    return "are an entry before the first section";
+  if (C->Section != InGame)
+    return "are in a section that no game name selects";
+  std::string Entry = Continues ? "are read as an entry of their own, and " : "are an entry, ";
+  if (!Taken)
+    return Entry + "skipped";
+  return Entry + "converted" + (Ends ? "" : EntryCut(Piece));
+}
+
+// The finding of a long line at each piece after its first: at the second,
+// what the first and the second became; at a later one, what it became
+// when that is a header or an entry of a game.
+void TellLongPiece(Checker *C, const char *Piece, std::size_t Length, bool Ends, bool Taken) {
+  std::size_t Text = Ends ? Length - 1 : Length;
+  std::string Fate = PieceFate(C, Piece, C->LineOpen, Ends, Taken);
+  std::string Bytes =
+      "bytes " + Figure(C->LineBytes + 1) + " to " + Figure(C->LineBytes + Text) + " " + Fate;
+  if (!C->LineOpen) {
+    if (!Ends)
+      C->FirstFate = Bytes;
+    return;
+  }
+  if (Length == 1 && Ends)
+    return;
+  const std::string Reading = "line longer than 2,047 bytes, which cheatlines reads 2,047 "
+                              "bytes at a time, each piece as a line of its own: ";
+  if (!C->LongTold) {
+    Tell(C, FindLongLine, Reading + C->FirstFate + "; " + Bytes);
+    C->LongTold = true;
+  } else if (Piece[0] == '[' || (C->Section == InGame && Piece[0] != '#' && Piece[0] != '\0')) {
+    Tell(C, FindLongLine, Reading + Bytes);
+  }
+}
+
+// A line that begins with white space and then '[' is an entry's line to
+// the converter, so the section goes on.
+void TellIndentedHeader(Checker *C, const char *Piece) {
+  std::size_t Blanks = 0;
+  while (IsBlank(Piece[Blanks]))
+    Blanks++;
+  if (Blanks == 0 || Piece[Blanks] != '[')
+    return;
+  std::string Stays;
+  if (C->Section == InGame) {
+    const std::string &Name = (*C->Games)[C->Game].Name;
+    Stays = "in section " + Quote(Name.data(), Name.size());
+  } else if (C->Section == InUnselectable) {
+    Stays = ClassifySection(Cheat.Game) == SectionEmpty
+                ? "in a section without a name, which no game name selects"
+                : "in section " + Quote(Cheat.Game, std::strlen(Cheat.Game)) +
+                      ", which no game name selects";
+  } else {
+    Stays = "before the first section, where no game name selects them";
+  }
+  Tell(C, FindIndentedHeader,
+       "line begins with white space before its '[': cheatlines reads no section header here, "
+       "so the entries after it stay " +
+           Stays);
+}
+
+// The list's first piece, which may begin with a byte-order mark.
+void TellListStart(Checker *C, const char *Piece, std::size_t Length) {
+  std::string Name;
+  ListStart Start = ReadListStart(Piece, Length, &Name);
+  if (Start == StartPlain)
+    return;
+  C->Utf16 = Start != StartMarked;
+  // A count tells a mark only where it hides a game.
+  if (C->Depth == CheckEverything || Start != StartMarked ||
+      ClassifySection(Name.c_str()) == SectionSelectable)
+    Tell(C, Start == StartMarked ? FindByteOrderMark : FindUtf16,
+         ListStartMessage(Start, Length > 3 ? Piece[3] : '\0', Name));
 }
 
 void CountEntry(Checker *C) {
@@ -404,14 +559,11 @@ void CountEntry(Checker *C) {
 void TakePiece(Checker *C, const char *Piece, std::size_t Length) {
   bool Everything = C->Depth == CheckEverything;
   bool Ends = Piece[Length - 1] == '\n';
-  if (Everything && C->LineOpen && !C->LongTold && !(Length == 1 && Ends)) {
-    Tell(C, FindLongLine,
-         "line longer than 2,047 bytes: cheatlines reads the rest, 2,047 bytes at a time, as "
-         "lines of their own");
-    C->LongTold = true;
-  }
+  if (C->Piece == 0)
+    TellListStart(C, Piece, Length);
+  bool Long = Everything && (C->LineOpen || !Ends);
   std::size_t Text = std::strlen(Piece);
-  if (Everything && Text < Length && Piece[0] != '#') {
+  if (Everything && Text < Length && Piece[0] != '#' && !C->Utf16) {
     std::size_t Hidden = Length - Text - 1 - (Ends ? 1 : 0);
     if (Hidden > 0)
       Tell(C, FindNul,
@@ -420,22 +572,35 @@ void TakePiece(Checker *C, const char *Piece, std::size_t Length) {
   }
   char First = Piece[0];
   if (First == '[') {
+    if (Long)
+      TellLongPiece(C, Piece, Length, Ends, false);
     TakeHeader(C, Piece);
   } else if (First != '\0' && First != '\n' && First != '#') {
+    if (Everything)
+      TellIndentedHeader(C, Piece);
+    bool Taken = false;
     if (C->Section == InGame) {
-      if (ParseEntry(Piece))
+      Taken = ParseEntry(Piece);
+      if (Taken)
         CountEntry(C);
-      if (Everything)
-        InspectEntry(C, Piece);
-    } else if (C->Section == BeforeSections && Everything) {
-      Tell(C, FindEntryBeforeSection, "entry before the first section: no game name can select it");
     }
+    if (Long)
+      TellLongPiece(C, Piece, Length, Ends, Taken);
+    if (C->Section == InGame && Everything)
+      InspectEntry(C, Piece, !Ends && Length == MaxPiece);
+    else if (C->Section == BeforeSections && Everything)
+      Tell(C, FindEntryBeforeSection, "entry before the first section: no game name can select it");
+  } else if (Long) {
+    TellLongPiece(C, Piece, Length, Ends, false);
   }
-  C->LineOpen = !Ends;
   if (Ends) {
     C->Line++;
     C->LongTold = false;
+    C->LineBytes = 0;
+  } else {
+    C->LineBytes += Length;
   }
+  C->LineOpen = !Ends;
   C->Piece++;
 }
 
@@ -617,14 +782,19 @@ QuickEntryKind ReadQuickEntry(CheckDepth Depth, const char *Raw, const QuickLine
                            Colon[3] - Start[3]};
   const std::uint64_t Hex = Line.First.Hex;
   if (Everything) {
-    // Numbers of 1 to 8 digits alone: nothing to tell.
+    // Numbers of 1 to 8 digits alone, no text after the extra field and no
+    // white space before a '[': nothing to tell.
     if (!AllSet(Hex | Colons, Start[0], Colon[3]) ||
-        ((Length[0] - 1) | (Length[1] - 1) | (Length[2] - 1) | (Length[3] - 1)) >= 8)
+        ((Length[0] - 1) | (Length[1] - 1) | (Length[2] - 1) | (Length[3] - 1)) >= 8 ||
+        (Fourth & (Fourth - 1) & ((Fourth & (Fourth - 1)) - 1)) != 0 || IsBlank(Raw[0]))
       return QuickPieces;
     Scan::ReadHexPair(Raw + Start[0], Length[0], Raw + Start[1], Length[1], &Numbers[0],
                       &Numbers[1]);
     Scan::ReadHexPair(Raw + Start[2], Length[2], Raw + Start[3], Length[3], &Numbers[2],
                       &Numbers[3]);
+    // Flag bits that nothing reads are told.
+    if ((Numbers[FieldFlags] & ~FlagsRead) != 0)
+      return QuickPieces;
     *Written = 0xF;
   } else if (AllSet(Hex, Start[3], Colon[3])) {
     Numbers[FieldFlags] = LowDigit(Raw[Colon[3] - 1]);
@@ -651,6 +821,9 @@ bool ReadQuickHeader(const char *Raw, const QuickLine &Line, std::size_t *At, st
   if (Start >= Line.TextEnd || After == 0)
     return false;
   std::size_t End = static_cast<std::size_t>(std::countr_zero(After));
+  // White space at either end of the name is told.
+  if (IsBlank(Raw[Start]) || IsBlank(Raw[End - 1]))
+    return false;
   for (std::size_t Byte = Start; Byte < End; Byte++)
     if (IsCapital(Raw[Byte]))
       return false;
@@ -691,7 +864,10 @@ void ClassifyBlock(const Checker *C, const DosBlock &Block, BlockRuns *Work) {
     AddPieces(Runs, Own);
     return;
   }
-  if (Block.MidLine) {
+  // The list's first line may begin with a byte-order mark, which the
+  // pieces tell.
+  auto Lead = static_cast<unsigned char>(Raw[0]);
+  if (Block.MidLine || (Block.Offset == 0 && Own > 0 && (Lead == 0xEF || Lead >= 0xFE))) {
     At = LineEnd(Raw, 0, Own);
     AddPieces(Runs, At);
   }
@@ -764,10 +940,17 @@ void ClassifyBlock(const Checker *C, const DosBlock &Block, BlockRuns *Work) {
   ClosePlain();
 }
 
-// On a worker: the block's own runs are all it writes.
+// On a worker: the block's own runs are all it writes. Their growth is the
+// one thing there that can throw, and the taker learns of it from the runs.
 void StepBlock(void *Context, const DosBlock &Block) {
   auto *C = static_cast<Checker *>(Context);
-  ClassifyBlock(C, Block, &C->Runs[Block.Slot]);
+  BlockRuns *Work = &C->Runs[Block.Slot];
+  Work->NoMemory = false;
+  try {
+    ClassifyBlock(C, Block, Work);
+  } catch (const std::bad_alloc &) {
+    Work->NoMemory = true;
+  }
 }
 
 // Brings the line of the header Run's slot in the game table into the cache.
@@ -806,8 +989,7 @@ void PrefetchEntry(const Checker *C, const LineRun &Run) {
 constexpr std::size_t PrefetchAhead = 32;
 
 // Takes the runs of one block in order, with what the reading holds.
-DosBlockNext TakeBlock(void *Context, const DosBlock &Block) {
-  auto *C = static_cast<Checker *>(Context);
+DosBlockNext TakeRuns(Checker *C, const DosBlock &Block) {
   const std::vector<LineRun> &Runs = C->Runs[Block.Slot].Runs;
   const std::string &Names = C->Runs[Block.Slot].Names;
   bool Everything = C->Depth == CheckEverything;
@@ -864,6 +1046,19 @@ DosBlockNext TakeBlock(void *Context, const DosBlock &Block) {
   return DosBlocksOn;
 }
 
+// The game table, the findings' texts and what the sink does with them grow
+// on this thread: memory that cannot be had stops the reading here.
+DosBlockNext TakeBlock(void *Context, const DosBlock &Block) {
+  auto *C = static_cast<Checker *>(Context);
+  try {
+    if (!C->Runs[Block.Slot].NoMemory)
+      return TakeRuns(C, Block);
+  } catch (const std::bad_alloc &) {
+  }
+  C->NoMemory = true;
+  return DosBlocksStopped;
+}
+
 // Whether Text[0, Length) begins with a UTF-8 character that a message may
 // show as it is; its length goes to *Size.
 bool IsShownUtf8(const unsigned char *Text, std::size_t Length, std::size_t *Size) {
@@ -893,36 +1088,54 @@ bool IsShownUtf8(const unsigned char *Text, std::size_t Length, std::size_t *Siz
 
 } // namespace
 
-CheckPlan DefaultCheckPlan() {
-  // The reading alone is about as fast as the steps of several threads, and
-  // the caller's thread takes every block: more threads only wait.
-  unsigned Cores = std::thread::hardware_concurrency();
-  std::size_t Workers = Cores > 2 ? Cores - 2 : 1;
+CheckPlan DefaultCheckPlan(std::size_t Cpus) {
+  // Taking the blocks costs the caller's thread little beside the reading
+  // and the steps, so each CPU gets a worker; on one CPU a worker would only
+  // add its copies and switches to the caller's own reading.
+  std::size_t Workers = Cpus > 1 ? Cpus : 0;
   return {Workers < MaxCheckWorkers ? Workers : MaxCheckWorkers, CheckBlock, true};
 }
 
-ListResult CheckList(DosInput *Input, CheckDepth Depth, FindingSink Report, void *Context,
-                     std::vector<GameCount> *Games, const CheckPlan &Plan) {
-  auto C = std::make_unique<Checker>();
-  C->Depth = Depth;
-  C->Quick = Plan.Quick;
-  C->Report = Report;
-  C->Context = Context;
-  C->Games = Games;
-  C->Section = BeforeSections;
-  C->Line = 1;
-  DosBlockPlan Blocks{Plan.Workers, Plan.Block, Plan.ReadAt};
+namespace {
+
+ListResult ReadAndCheck(Checker *C, DosInput *Input, const CheckPlan &Plan) {
+  // A run's offsets in its block are 32 bits: a block and the carry in
+  // front of it stay below 4 GiB.
+  std::size_t Block = Plan.Block < MaxCheckBlock ? Plan.Block : MaxCheckBlock;
+  DosBlockPlan Blocks{Plan.Workers, Block, Plan.ReadAt};
   C->Runs.resize(DosBlockSlots(Blocks));
   std::uint64_t Read = 0;
-  ReadDosBlocks(Input, Blocks, StepBlock, TakeBlock, C.get(), &Read);
-  EnterSection(C.get(), BeforeSections, 0);
+  if (ReadDosBlocks(Input, Blocks, StepBlock, TakeBlock, C, &Read) != DosBlocksDone || C->NoMemory)
+    return ListNoMemory;
+  EnterSection(C, BeforeSections, 0);
   if (Input->Failed)
     return ListReadFailed;
-  if (Depth == CheckEverything && C->Ended && Read > C->EndedAt)
-    Tell(C.get(), FindCtrlZ,
+  if (C->Depth == CheckEverything && C->Ended && Read > C->EndedAt)
+    Tell(C, FindCtrlZ,
          "Ctrl-Z ends the list for cheatlines: the " + std::to_string(Read - C->EndedAt) +
              " bytes after it are never read");
   return ListDone;
+}
+
+} // namespace
+
+ListResult CheckList(DosInput *Input, CheckDepth Depth, FindingSink Report, void *Context,
+                     std::vector<GameCount> *Games, const CheckPlan &Plan) {
+  try {
+    auto C = std::make_unique<Checker>();
+    C->Depth = Depth;
+    C->Quick = Plan.Quick;
+    C->Report = Report;
+    C->Context = Context;
+    C->Games = Games;
+    C->Section = BeforeSections;
+    C->Line = 1;
+    return ReadAndCheck(C.get(), Input, Plan);
+  } catch (const std::bad_alloc &) {
+    // Before the blocks or after them: no thread of the reading is left.
+    Input->Ended = true;
+    return ListNoMemory;
+  }
 }
 
 std::string EscapeText(const char *Text, std::size_t Length) {
@@ -952,4 +1165,36 @@ std::string EscapeText(const char *Text, std::size_t Length) {
 std::string CapitalSectionMessage(const std::string &Name) {
   return "section '" + EscapeText(Name.data(), Name.size()) +
          "' can never be selected: its name has capital letters";
+}
+
+std::string SpacedSectionMessage(const std::string &Name) {
+  std::size_t Start = 0;
+  std::size_t End = Name.size();
+  while (Start < End && IsBlank(Name[Start]))
+    Start++;
+  while (End > Start && IsBlank(Name[End - 1]))
+    End--;
+  const char *Where = Start > 0 && End < Name.size() ? "at the start and at the end"
+                      : Start > 0                    ? "at the start"
+                                                     : "at the end";
+  return "section '" + EscapeText(Name.data(), Name.size()) + "' has white space " + Where +
+         " of its name, which is part of the name: the game name '" +
+         EscapeText(Name.data() + Start, End - Start) + "' does not select it, only '" +
+         EscapeText(Name.data(), Name.size()) + "' does";
+}
+
+std::string ListStartMessage(ListStart Start, char AfterMark, const std::string &Name) {
+  if (Start == StartUtf16 || Start == StartUtf16Big)
+    return std::string("the list is UTF-16 (it begins with ") +
+           (Start == StartUtf16 ? "FF FE" : "FE FF") +
+           "), which cheatlines does not read: it reads bytes, and a NUL byte comes with every "
+           "ASCII character of UTF-16 and ends its line; save the list as ANSI or UTF-8";
+  std::string Cost = AfterMark == '['
+                         ? "line 1 is no section header, so the entries of its "
+                           "section '" +
+                               EscapeText(Name.data(), Name.size()) + "' are never converted"
+                     : AfterMark == '#' ? std::string("line 1 is no comment")
+                                        : std::string("line 1 begins with its three bytes");
+  return "the list begins with a UTF-8 byte-order mark, which cheatlines reads as text: " + Cost +
+         "; save the list as ANSI, or as UTF-8 without a byte-order mark";
 }

@@ -10,8 +10,8 @@
 #include "dosread.h"
 #include "gamelist.h"
 
-// What a list holds for each game, and what in it cheatlines reads otherwise
-// than it looks: the two questions of cheatlines-games --count and --check.
+// What a list holds for each game, and where cheatlines does not read it as
+// it looks: the two questions of cheatlines-games --count and --check.
 
 // One game as cheatlines converts it: what a run for Name reports and writes.
 struct GameCount {
@@ -34,6 +34,12 @@ enum FindingKind : int {
   FindLongLine = 9,           // a line longer than a piece
   FindCtrlZ = 10,             // a Ctrl-Z with bytes after it
   FindNul = 11,               // a NUL that hides the rest of its line
+  FindByteOrderMark = 12,     // a UTF-8 byte-order mark in front of the first line
+  FindUtf16 = 13,             // a UTF-16 list
+  FindIndentedHeader = 14,    // white space before a '[': no header
+  FindSpacedSection = 15,     // a section name that begins or ends with white space
+  FindTextAfterExtra = 16,    // text after the extra field, which is dropped
+  FindUnreadFlags = 17,       // flag bits above 0x1F, which nothing reads
 };
 
 // The fields of an entry after its key, in their order.
@@ -68,8 +74,8 @@ enum CheckDepth : int {
 
 // How CheckList reads: in blocks of Block bytes, whose lines Workers threads
 // besides the caller's classify, each line alone, while the caller's thread
-// takes the blocks in order; with ReadAt, the threads also read the blocks
-// at once, at their offsets. Without Quick, every line is read as a piece
+// takes the blocks in order; with ReadAt, each thread also reads its blocks
+// at their offsets. Without Quick, every line is read as a piece
 // on the caller's thread, exactly as the converter reads it: what the tests
 // hold the classification to. The figures and findings never depend on it.
 struct CheckPlan {
@@ -83,9 +89,14 @@ struct CheckPlan {
 constexpr std::size_t CheckBlock = std::size_t{1} << 19;
 constexpr std::size_t MaxCheckWorkers = 8;
 
-// The plan for this machine: as many threads as it has cores but two, up to
-// MaxCheckWorkers, and at least one.
-CheckPlan DefaultCheckPlan();
+// The largest block that CheckList reads: a larger Plan.Block reads this.
+constexpr std::size_t MaxCheckBlock = std::size_t{1} << 30;
+
+// The plan for a process that may run on Cpus CPUs (UsableCpus in proc.h):
+// a worker for each, up to MaxCheckWorkers, beside the caller's thread,
+// which mostly waits for them; none on one CPU, where the caller's thread
+// reads alone.
+CheckPlan DefaultCheckPlan(std::size_t Cpus);
 
 // Reads every piece of Input, fresh from AttachDosInput, as Plan says, and
 // appends to *Games, which starts empty, one GameCount for each name of
@@ -96,10 +107,13 @@ CheckPlan DefaultCheckPlan();
 // those about headers, with CheckEverything all of them; entries of a section
 // that nothing selects get none of their own. Begins from the empty section,
 // whatever Cheat held, and leaves Cheat's fields as the reading left them.
-// Returns ListDone, or ListReadFailed when a read failed: the findings made
-// by then have been handed out, and *Games holds what came before.
+// Report must not throw but std::bad_alloc. Returns ListDone, or
+// ListReadFailed when a read failed, or ListNoMemory when memory for the
+// reading, the game table or a finding could not be had, on any thread: the
+// findings made by then have been handed out, and *Games holds what came
+// before. A thread that cannot be started changes nothing but the time.
 ListResult CheckList(DosInput *Input, CheckDepth Depth, FindingSink Report, void *Context,
-                     std::vector<GameCount> *Games, const CheckPlan &Plan = DefaultCheckPlan());
+                     std::vector<GameCount> *Games, const CheckPlan &Plan);
 
 // Text[0, Length) for a message: bytes below 0x20, 0x7F, the control
 // characters U+0080 to U+009F and bytes that are not UTF-8 become \t, \n, \r
@@ -108,5 +122,13 @@ std::string EscapeText(const char *Text, std::size_t Length);
 
 // The message for a section whose name Name has capital letters.
 std::string CapitalSectionMessage(const std::string &Name);
+
+// The message for a section whose name Name begins or ends with white space.
+std::string SpacedSectionMessage(const std::string &Name);
+
+// The message for a list that begins as Start tells (not StartPlain): with
+// StartMarked, AfterMark is the byte after the mark, and Name, after a '[',
+// the name of the header that the mark hides.
+std::string ListStartMessage(ListStart Start, char AfterMark, const std::string &Name);
 
 #endif

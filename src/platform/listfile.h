@@ -15,8 +15,9 @@
 std::FILE *OpenInputFile(const char *Path);
 
 // Whether the file that the open Input reads can be read at an offset,
-// from several threads at once: a regular file, not a pipe or a device.
-// Then *Size gets its size as it is now.
+// from several threads: a regular file, not a pipe or a device. Then *Size
+// gets its size as it is now. (Linux serves such reads at once; Windows
+// serves the reads of one handle one at a time.)
 bool CanReadListAt(std::FILE *Input, std::uint64_t *Size);
 
 // Reads Count bytes at Offset of the file that Input reads (CanReadListAt)

@@ -1,5 +1,7 @@
 #include <charconv>
+#include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,9 @@
 
 // The status of a check that found something.
 constexpr int StatusFindings = 1;
+
+// The status of a run that could not have the memory it needed.
+constexpr int StatusNoMemory = 4;
 
 // What the run answers: the names, their figures, or the findings.
 enum GamesMode : int {
@@ -35,6 +40,20 @@ static int Syntax(const char *ProgramName) {
 static int Unreadable(const char *CheatFileIn) {
   PrintError(std::string("\nUnable to read '") + CheatFileIn + "' !\n\n");
   return StatusUnreadable;
+}
+
+static int NoMemory(const char *CheatFileIn) {
+  // In pieces: a text put together would need memory of its own.
+  const char *Pieces[] = {"\nNot enough memory to read '", CheatFileIn, "' !\n\n"};
+  for (const char *Piece : Pieces)
+    WriteStderrText(Piece, std::strlen(Piece));
+  return StatusNoMemory;
+}
+
+// The result of a reading as the run's end: the findings already out stay
+// out, and the status tells that the answer is not whole.
+static int ReadingFailed(const char *CheatFileIn, ListResult Result) {
+  return Result == ListNoMemory ? NoMemory(CheatFileIn) : Unreadable(CheatFileIn);
 }
 
 // "LIST:LINE: message", shown escaped, as compilers write their findings.
@@ -83,7 +102,7 @@ static void PrintCount(Console *Out, const GameCount &Game) {
 struct Findings {
   const char *CheatFileIn;
   Console *Out;
-  std::string Warnings; // standard error's capital warnings
+  std::string Warnings; // standard error's warnings: what hides a game from the names
   std::int64_t Count;
 };
 
@@ -95,7 +114,8 @@ static void PrintFinding(void *Context, const ListFinding &Finding) {
 
 static void KeepWarning(void *Context, const ListFinding &Finding) {
   auto *Found = static_cast<Findings *>(Context);
-  if (Finding.Kind == FindCapitalSection)
+  if (Finding.Kind == FindCapitalSection || Finding.Kind == FindSpacedSection ||
+      Finding.Kind == FindByteOrderMark || Finding.Kind == FindUtf16)
     Found->Warnings +=
         "cheatlines-games: " + Located(Found->CheatFileIn, Finding.Line, Finding.Message);
 }
@@ -107,7 +127,7 @@ static int PrintHelp(const char *ProgramName) {
                      "  --count    each game's entries that cheatlines converts, the code lines "
                      "it writes\n"
                      "             and its name, separated by tabs\n"
-                     "  --check    what cheatlines reads otherwise than it looks, as "
+                     "  --check    the lines that cheatlines does not read as they look, as "
                      "LIST:LINE: message;\n"
                      "             status 1 when there is any finding\n"
                      "  --help     show this help\n"
@@ -121,21 +141,34 @@ static int PrintVersion() {
   return WriteStdoutText(Version.data(), Version.size()) == 0 ? StatusDone : StatusUnwritable;
 }
 
-// The names alone, as the lister reads them; the capital warnings to
-// standard error.
+// The names alone, as the lister reads them; to standard error, the
+// warnings about what hides a game from them, in file order.
 static int ListNamesOf(const char *CheatFileIn, Console *Out) {
   GameList List;
   ListResult Result = ListGames(&Input, &List);
   CloseDosInput(&Input);
   if (Result != ListDone)
-    return Unreadable(CheatFileIn);
+    return ReadingFailed(CheatFileIn, Result);
   for (const std::string &Name : List.Names)
     PrintConsoleText(Out, Name + "\n");
   FlushConsole(Out);
   std::string Warnings;
-  for (const CapitalSection &Section : List.Capitals)
+  if (List.Start == StartUtf16 || List.Start == StartUtf16Big || !List.HiddenName.empty())
+    Warnings += "cheatlines-games: " +
+                Located(CheatFileIn, 1, ListStartMessage(List.Start, '[', List.HiddenName));
+  // Each header is capital or spaced, not both: the two lists merge by line.
+  std::size_t Spaced = 0;
+  auto AddSpaced = [&](std::int64_t Before) {
+    for (; Spaced < List.Spaced.size() && List.Spaced[Spaced].Line < Before; Spaced++)
+      Warnings += "cheatlines-games: " + Located(CheatFileIn, List.Spaced[Spaced].Line,
+                                                 SpacedSectionMessage(List.Spaced[Spaced].Name));
+  };
+  for (const CapitalSection &Section : List.Capitals) {
+    AddSpaced(Section.Line);
     Warnings += "cheatlines-games: " +
                 Located(CheatFileIn, Section.Line, CapitalSectionMessage(Section.Name));
+  }
+  AddSpaced(INT64_MAX);
   PrintError(Warnings);
   return StatusDone;
 }
@@ -143,8 +176,8 @@ static int ListNamesOf(const char *CheatFileIn, Console *Out) {
 static int CountOrCheck(const char *CheatFileIn, GamesMode Mode, Console *Out) {
   Findings Found{CheatFileIn, Out, "", 0};
   std::vector<GameCount> Games;
-  // A file's blocks are read at once on every thread; a pipe's in order.
-  CheckPlan Plan = DefaultCheckPlan();
+  // A file's blocks are read at their offsets; a pipe's in order.
+  CheckPlan Plan = DefaultCheckPlan(UsableCpus());
   std::uint64_t Size = 0;
   Plan.ReadAt = CanReadListAt(Input.File, &Size) ? ReadListAt : nullptr;
   ListResult Result = Mode == CheckGames
@@ -152,9 +185,8 @@ static int CountOrCheck(const char *CheatFileIn, GamesMode Mode, Console *Out) {
                           : CheckList(&Input, CheckSections, KeepWarning, &Found, &Games, Plan);
   CloseDosInput(&Input);
   if (Result != ListDone) {
-    // Findings already out stay out; the status tells that the check is not whole.
     FlushConsole(Out);
-    return Unreadable(CheatFileIn);
+    return ReadingFailed(CheatFileIn, Result);
   }
   if (Mode == CountGames)
     for (const GameCount &Game : Games)
@@ -196,8 +228,15 @@ int main(int argc, char **argv) {
     return Unreadable(CheatFileIn);
   // Scripts read standard output, so it carries nothing but the answer.
   Console Out;
-  int Status =
-      Mode == ListNames ? ListNamesOf(CheatFileIn, &Out) : CountOrCheck(CheatFileIn, Mode, &Out);
+  int Status = StatusDone;
+  try {
+    Status =
+        Mode == ListNames ? ListNamesOf(CheatFileIn, &Out) : CountOrCheck(CheatFileIn, Mode, &Out);
+  } catch (const std::bad_alloc &) {
+    // The answer's own text: what fits is out already.
+    FlushConsole(&Out);
+    Status = NoMemory(CheatFileIn);
+  }
   if (Out.Failed) {
     PrintError("\nUnable to write to standard output !\n\n");
     return StatusUnwritable;
