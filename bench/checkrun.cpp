@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dosread.h"
+#include "kernels.h"
 #include "listcheck.h"
 #include "listfile.h"
 #include "proc.h"
@@ -34,7 +35,7 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "checkrun: cannot read %s\n", argv[1]);
     return 2;
   }
-  AttachDosInput(&Input, File);
+  AttachDosInput(&Input, File, ActiveDosKernel());
   CheckPlan Plan = DefaultCheckPlan(UsableCpus());
   if (std::strcmp(argv[2], "auto") != 0)
     Plan.Workers = std::strtoul(argv[2], nullptr, 10);
