@@ -17,6 +17,9 @@ constexpr std::uint32_t FlagByValue = 0x04;   // Value if non-zero, else AltValu
 constexpr std::uint32_t FlagPlusOne = 0x08;   // type code + 1 (not to 998)
 constexpr std::uint32_t FlagZeroes = 0x10;    // every byte 0, type 998
 
+// The flag bits that the writer reads; the others change nothing.
+constexpr std::uint32_t FlagsRead = FlagByteCount | FlagByValue | FlagPlusOne | FlagZeroes;
+
 // Every type code of a cheat's first byte; every later byte carries its
 // first byte's code plus 500.
 constexpr int TypeCodes[] = {0, 1, 20, 21, 40, 41, 998};

@@ -54,6 +54,24 @@ struct ChunkBits {
   std::uint64_t Hex;       // hexadecimal digits of either case
 };
 
+// Asks for the cache line of Address ahead of its read, or of its write;
+// where the compiler has no way to ask, nothing.
+CHEATLINES_INLINE void Prefetch(const void *Address) {
+#if defined(__GNUC__)
+  __builtin_prefetch(Address);
+#else
+  (void)Address;
+#endif
+}
+
+CHEATLINES_INLINE void PrefetchForWrite(const void *Address) {
+#if defined(__GNUC__)
+  __builtin_prefetch(Address, 1);
+#else
+  (void)Address;
+#endif
+}
+
 // The place of the lowest and of the highest bit set in Bits, an unsigned
 // word: std::countr_zero and std::bit_width less one, always inlined. For
 // no bit set, the word's width and the largest std::size_t, as those give.
