@@ -134,4 +134,23 @@ TEST(DosBlocks, StopOrReadOnWithoutTaking) {
   }
 }
 
+TEST(DosBlocks, RefuseAnInputReadFromAlready) {
+  // In a build without asserts, the contract still holds: nothing is read
+  // from an input that has lost its first bytes to the reader.
+#ifdef NDEBUG
+  auto Input = OpenMemoryInput("[a:x]\nK=1:2:3:0:x\n");
+  ASSERT_GT(ReadDosPiece(Input.get()), 0u);
+  Taken T;
+  std::uint64_t Read = 99;
+  EXPECT_EQ(ReadDosBlocks(Input.get(), {0, MinDosBlock}, NoStep, TakePieces, &T, &Read),
+            DosBlocksNotFresh);
+  EXPECT_TRUE(T.Pieces.empty());
+  EXPECT_EQ(Read, 0u);
+  EXPECT_TRUE(Input->Ended);
+  CloseDosInput(Input.get());
+#else
+  GTEST_SKIP() << "a build with asserts stops at the contract instead";
+#endif
+}
+
 } // namespace

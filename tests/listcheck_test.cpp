@@ -293,7 +293,6 @@ TEST(CheckList, AgreesWithTheConverterOnRandomLists) {
       MemoryOutput Memory;
       DosOutput *Output = OpenMemoryOutput(&Memory);
       std::int64_t Count = 0;
-      Cheat = CheatRecord{};
       ASSERT_EQ(ConvertCheats(Input.get(), Output, Figures.Name.c_str(), &Count), ConvertDone);
       CloseDosInput(Input.get());
       CloseMemoryOutput(&Memory);
@@ -361,7 +360,6 @@ TEST(CheckList, AgreesWithTheConverterOnRandomLists) {
       MemoryOutput Memory;
       DosOutput *Output = OpenMemoryOutput(&Memory);
       std::int64_t Count = 0;
-      Cheat = CheatRecord{};
       ASSERT_EQ(ConvertCheats(Input.get(), Output, Name, &Count), ConvertDone);
       CloseDosInput(Input.get());
       CloseMemoryOutput(&Memory);

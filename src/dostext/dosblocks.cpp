@@ -1,5 +1,7 @@
 #include "dosblocks.h"
 
+#include <cassert>
+
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -39,9 +41,9 @@ struct Blocks {
   std::uint64_t NextClaim;  // the next block that a thread takes to read
   std::uint64_t NextRead;   // the next block to be made whole, after Previous
   std::uint64_t NextTake;
-  bool ReadAll;  // the last block has been read
-  bool Stepping; // the steps are still wanted
-  bool Stopping; // nothing more is read
+  bool LastRead;    // the last block has been read
+  bool StepsWanted; // the steps are still wanted
+  bool ReadingEnds; // nothing more is read
 };
 
 // The bytes of a block's file range: at Slot->Raw + Size, before which the
@@ -91,7 +93,7 @@ void MakeBlock(Blocks *B, BlockSlot *Slot, std::uint64_t Number, std::size_t Got
   Block.Last = Last;
   B->Previous = &Block;
   B->NextRead = Number + 1;
-  B->ReadAll = Last;
+  B->LastRead = Last;
   Slot->State = SlotStepping;
 }
 
@@ -101,10 +103,10 @@ void MakeBlock(Blocks *B, BlockSlot *Slot, std::uint64_t Number, std::size_t Got
 bool ClaimBlock(Blocks *B, std::unique_lock<std::mutex> *Lock, std::uint64_t *Number) {
   B->Changed.wait(*Lock, [B] {
     std::uint64_t Count = B->Slots.size();
-    return B->Stopping || B->ReadAll ||
+    return B->ReadingEnds || B->LastRead ||
            (B->NextClaim < B->NextTake + Count && B->NextClaim + 1 < B->NextRead + Count);
   });
-  if (B->Stopping || B->ReadAll)
+  if (B->ReadingEnds || B->LastRead)
     return false;
   *Number = B->NextClaim++;
   return true;
@@ -114,7 +116,7 @@ bool ClaimBlock(Blocks *B, std::unique_lock<std::mutex> *Lock, std::uint64_t *Nu
 // the stream, the blocks are read one at a time; at offsets, each worker
 // reads its own (at once where the system serves such reads so; Windows
 // serves one handle's in turn). Either way each is made whole in file order.
-void Work(Blocks *B) {
+void RunWorker(Blocks *B) {
   for (;;) {
     std::unique_lock<std::mutex> Reading(B->Reading, std::defer_lock);
     if (B->ReadAt == nullptr)
@@ -131,13 +133,13 @@ void Work(Blocks *B) {
     bool Step = false;
     {
       std::unique_lock<std::mutex> Lock(B->Lock);
-      B->Changed.wait(Lock,
-                      [B, Number] { return B->Stopping || B->ReadAll || B->NextRead == Number; });
+      B->Changed.wait(
+          Lock, [B, Number] { return B->ReadingEnds || B->LastRead || B->NextRead == Number; });
       // Past a block that ended the file, or after the taker stopped.
-      if (B->Stopping || B->ReadAll)
+      if (B->ReadingEnds || B->LastRead)
         return;
       MakeBlock(B, Slot, Number, Got, Failed);
-      Step = B->Stepping;
+      Step = B->StepsWanted;
     }
     if (Reading.owns_lock())
       Reading.unlock();
@@ -169,7 +171,7 @@ void StartWorkers(Blocks *B, std::size_t Count, std::vector<std::thread> *Worker
   try {
     Workers->reserve(Count);
     for (std::size_t Started = 0; Started < Count; Started++)
-      Workers->emplace_back(Work, B);
+      Workers->emplace_back(RunWorker, B);
   } catch (const std::system_error &) {
   } catch (const std::bad_alloc &) {
   }
@@ -184,9 +186,18 @@ std::size_t DosBlockSlots(const DosBlockPlan &Plan) {
 }
 
 DosBlocksResult ReadDosBlocks(DosInput *Input, const DosBlockPlan &Plan, DosBlockStep Step,
-                              DosBlockTake Take, void *Context, std::uint64_t *Read) {
+                              DosBlockTake Take, void *Context, std::uint64_t *BytesRead) {
+  assert(Plan.Size >= MinDosBlock && "a block holds a piece and its end");
   std::size_t Size = Plan.Size < MinDosBlock ? MinDosBlock : Plan.Size;
-  *Read = 0;
+  *BytesRead = 0;
+  // Blocks tile the list from its start: an input read from already has
+  // lost its first bytes to the reader.
+  bool Fresh = Input->Start == 0 && Input->End == 0 && !Input->Ended && !Input->Failed;
+  assert(Fresh && "an input fresh from AttachDosInput");
+  if (!Fresh) {
+    Input->Ended = true;
+    return DosBlocksNotFresh;
+  }
   std::vector<BlockSlot> Slots;
   try {
     Slots.resize(DosBlockSlots(Plan));
@@ -209,7 +220,7 @@ DosBlocksResult ReadDosBlocks(DosInput *Input, const DosBlockPlan &Plan, DosBloc
   MakeBlock(&B, B.Slots.data(), 0, Got, Failed);
   B.NextClaim = 1;
   std::vector<std::thread> Workers;
-  if (!B.ReadAll) {
+  if (!B.LastRead) {
     if (!MakeBuffers(&B)) {
       Input->Ended = true;
       return DosBlocksNoMemory;
@@ -224,7 +235,7 @@ DosBlocksResult ReadDosBlocks(DosInput *Input, const DosBlockPlan &Plan, DosBloc
     BlockSlot &Slot = B.Slots[static_cast<std::size_t>(Number % B.Slots.size())];
     if (Workers.empty() && Number > 0) {
       // Alone: read and step here.
-      if (B.ReadAll)
+      if (B.LastRead)
         break;
       Failed = false;
       Got = ReadRange(&B, &Slot, Number, &Failed);
@@ -237,7 +248,7 @@ DosBlocksResult ReadDosBlocks(DosInput *Input, const DosBlockPlan &Plan, DosBloc
       std::unique_lock<std::mutex> Lock(B.Lock);
       B.Changed.wait(Lock, [&] {
         return (Number < B.NextRead && Slot.State == SlotStepped) ||
-               (B.ReadAll && Number >= B.NextRead);
+               (B.LastRead && Number >= B.NextRead);
       });
       if (Number >= B.NextRead)
         break;
@@ -250,8 +261,8 @@ DosBlocksResult ReadDosBlocks(DosInput *Input, const DosBlockPlan &Plan, DosBloc
       std::lock_guard<std::mutex> Lock(B.Lock);
       Slot.State = SlotFree;
       B.NextTake = Number + 1;
-      B.Stepping = Next == DosBlocksOn;
-      B.Stopping = Next == DosBlocksStopped || Last;
+      B.StepsWanted = Next == DosBlocksOn;
+      B.ReadingEnds = Next == DosBlocksStopped || Last;
     }
     B.Changed.notify_all();
     Taking = Next == DosBlocksOn;
@@ -260,12 +271,12 @@ DosBlocksResult ReadDosBlocks(DosInput *Input, const DosBlockPlan &Plan, DosBloc
   }
   {
     std::lock_guard<std::mutex> Lock(B.Lock);
-    B.Stopping = true;
+    B.ReadingEnds = true;
   }
   B.Changed.notify_all();
   for (std::thread &Worker : Workers)
     Worker.join();
-  *Read = ReadEnd;
+  *BytesRead = ReadEnd;
   Input->Ended = true;
   return DosBlocksDone;
 }

@@ -68,17 +68,19 @@ using DosBlockTake = DosBlockNext (*)(void *Context, const DosBlock &Block);
 enum DosBlocksResult : int {
   DosBlocksDone = 0,     // to the end, or to where Take stopped it, or to a failed read
   DosBlocksNoMemory = 1, // the blocks' buffers could not be had: no block was taken
+  DosBlocksNotFresh = 2, // Input had been read from: nothing was read
 };
 
-// Reads Input, which must be fresh from AttachDosInput, to its end in blocks
-// as Plan says, with Step and Take (and Context) for each block; *Read gets
-// the bytes read. Step and Take must not throw. Every block's buffer is made
-// on the caller's thread before any worker starts; a worker that cannot be
+// Reads Input, which must be fresh from AttachDosInput (else nothing is
+// read, and DosBlocksNotFresh says so), to its end in blocks as Plan says
+// (a Plan.Size below MinDosBlock reads MinDosBlock), with Step and Take (and
+// Context) for each block; *BytesRead gets the bytes read. Step and Take must not throw. Every
+// block's buffer is made on the caller's thread before any worker starts; a worker that cannot be
 // started leaves the blocks to those that did, or to the caller's thread
 // alone, with the same blocks in the same order. A failed read ends the
 // blocks, the failed block last, and sets Input->Failed. Leaves the input
 // ended.
 DosBlocksResult ReadDosBlocks(DosInput *Input, const DosBlockPlan &Plan, DosBlockStep Step,
-                              DosBlockTake Take, void *Context, std::uint64_t *Read);
+                              DosBlockTake Take, void *Context, std::uint64_t *BytesRead);
 
 #endif

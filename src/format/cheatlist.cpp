@@ -16,31 +16,6 @@ static_assert(sizeof(CheatRecord::Game) >= MaxPiece + 1 &&
 
 namespace {
 
-struct CheatField {
-  const char *Start;
-  std::size_t Length;
-};
-
-// One step of the standard tokenizer over a NUL-terminated line: skip
-// delimiters, take the run up to the next one, and consume that one. Empty
-// fields therefore vanish, which the list format depends on.
-bool NextField(const char **Cursor, char Delimiter, CheatField *Field) {
-  const char *At = *Cursor;
-  while (*At == Delimiter)
-    At++;
-  if (*At == '\0') {
-    *Cursor = At;
-    return false;
-  }
-  const char *Start = At;
-  while (*At != '\0' && *At != Delimiter)
-    At++;
-  Field->Start = Start;
-  Field->Length = static_cast<std::size_t>(At - Start);
-  *Cursor = *At == '\0' ? At : At + 1;
-  return true;
-}
-
 struct CharTable {
   signed char Hex[256]; // digit value, or -1
   bool Space[256];      // white space to formatted input
@@ -89,27 +64,55 @@ bool IsFormatSpace(char C) {
   return Chars.Space[static_cast<unsigned char>(C)];
 }
 
-bool ReadHex(const char *Text, std::size_t Length, std::uint32_t *Field) {
+bool NextField(const char **Cursor, char Delimiter, CheatField *Field) {
+  const char *At = *Cursor;
+  while (*At == Delimiter)
+    At++;
+  Field->Skipped = static_cast<std::size_t>(At - *Cursor);
+  if (*At == '\0') {
+    *Cursor = At;
+    return false;
+  }
+  const char *Start = At;
+  while (*At != '\0' && *At != Delimiter)
+    At++;
+  Field->Start = Start;
+  Field->Length = static_cast<std::size_t>(At - Start);
+  *Cursor = *At == '\0' ? At : At + 1;
+  return true;
+}
+
+HexReading ReadHexText(const char *Text, std::size_t Length) {
   const char *At = Text;
   const char *End = Text + Length;
   while (At < End && IsFormatSpace(*At))
     At++;
+  HexReading Reading{static_cast<std::size_t>(At - Text), 0, 0, false, 0};
   bool Negative = false;
   if (At < End && (*At == '+' || *At == '-'))
     Negative = *At++ == '-';
-  bool Found = false;
   if (At + 1 < End && At[0] == '0' && (At[1] == 'x' || At[1] == 'X')) {
-    Found = true;
+    Reading.Found = true;
     At += 2;
   }
   std::uint32_t Result = 0;
+  bool Leading = true;
   for (int Digit; At < End && (Digit = HexDigit(*At)) >= 0; At++) {
     Result = Result << 4 | static_cast<std::uint32_t>(Digit);
-    Found = true;
+    Reading.Found = true;
+    Leading = Leading && Digit == 0;
+    Reading.Significant += Leading ? 0 : 1;
   }
-  if (Found)
-    *Field = Negative ? 0u - Result : Result;
-  return Found;
+  Reading.To = static_cast<std::size_t>(At - Text);
+  Reading.Value = Negative ? 0u - Result : Result;
+  return Reading;
+}
+
+bool ReadHex(const char *Text, std::size_t Length, std::uint32_t *Field) {
+  HexReading Reading = ReadHexText(Text, Length);
+  if (Reading.Found)
+    *Field = Reading.Value;
+  return Reading.Found;
 }
 
 void ParseHeader(const char *Line) {

@@ -41,10 +41,40 @@ int HexDigit(char C);
 // which %x skips before a number.
 bool IsFormatSpace(char C);
 
-// Reads Text[0, Length) as the %x conversion of formatted input does: white space, one
-// sign, an optional 0x prefix, then hexadecimal digits, modulo 2^32 and
-// negated after a '-'. Stores the result in *Field only when a digit was
-// found, and returns whether one was.
+// One field as the list format's tokenizer takes it, as the standard
+// library's strtok would: the delimiters before it skipped (and counted),
+// the run up to the next one taken, and that one consumed. Empty fields
+// therefore vanish, which the list format depends on.
+struct CheatField {
+  const char *Start;
+  std::size_t Length;
+  std::size_t Skipped; // the delimiters skipped before it
+};
+
+// The next field of the NUL-terminated line at *Cursor with Delimiter, into
+// *Field, and *Cursor moved past it; false, with only Field->Skipped set,
+// when nothing but delimiters is left.
+bool NextField(const char **Cursor, char Delimiter, CheatField *Field);
+
+// What the %x reading of a text took: the white space before the number
+// ([0, From)), the number itself from its sign on ([From, To)), its
+// significant digits (leading zeros left out), whether it had a digit (the
+// 0 of a 0x prefix counts), and its value.
+struct HexReading {
+  std::size_t From;
+  std::size_t To;
+  std::size_t Significant;
+  bool Found;
+  std::uint32_t Value;
+};
+
+// Reads Text[0, Length) as the %x conversion of formatted input does: white
+// space, one sign, an optional 0x prefix, then hexadecimal digits, modulo
+// 2^32 and negated after a '-'.
+HexReading ReadHexText(const char *Text, std::size_t Length);
+
+// ReadHexText for a record's field: stores the value in *Field only when a
+// digit was found, and returns whether one was.
 bool ReadHex(const char *Text, std::size_t Length, std::uint32_t *Field);
 
 // Reads a section header, a piece that begins with '[' (NUL-terminated): the

@@ -33,65 +33,25 @@ constexpr const char *FieldNames[] = {"address", "value",       "AltValue",
 // The longest stretch of list text that a message quotes.
 constexpr std::size_t QuoteLimit = 40;
 
-// One step of the list format's tokenizer, which skips the delimiters before
-// a field: Skipped counts them, and a field is missing at the line's end.
+// A field as the converter's tokenizer takes it (NextField), and whether
+// it ends the line: one that is missing does.
 struct Token {
   const char *Start;
   std::size_t Length;
   std::size_t Skipped;
   bool Found;
-  bool EndsLine; // no delimiter follows it
+  bool EndsLine;
 };
 
-Token NextToken(const char **Cursor, const char *Delimiter) {
-  Token Field{};
-  const char *At = *Cursor;
-  Field.Skipped = std::strspn(At, Delimiter);
-  At += Field.Skipped;
-  Field.Start = At;
-  Field.Length = std::strcspn(At, Delimiter);
-  Field.Found = Field.Length > 0;
-  Field.EndsLine = At[Field.Length] == '\0';
-  *Cursor = Field.EndsLine ? At + Field.Length : At + Field.Length + 1;
-  return Field;
+Token NextToken(const char **Cursor, char Delimiter) {
+  CheatField Field{*Cursor, 0, 0};
+  bool Found = NextField(Cursor, Delimiter, &Field);
+  return {Field.Start, Found ? Field.Length : 0, Field.Skipped, Found,
+          !Found || Field.Start[Field.Length] == '\0'};
 }
 
 bool IsLineEnd(const Token &Field) {
   return Field.Length == 1 && Field.Start[0] == '\n';
-}
-
-// What the %x reading makes of a number field: where its digits are, and
-// whether any came.
-struct NumberText {
-  const char *Counted; // from the sign on
-  std::size_t Length;  // of what counts: sign, prefix and digits
-  std::size_t Digits;  // significant digits, leading zeros left out
-  bool Found;          // a digit or the prefix's 0
-  bool TextAfter;      // other than white space after the digits
-};
-
-NumberText ReadNumberText(const Token &Field) {
-  const char *At = Field.Start;
-  const char *End = Field.Start + Field.Length;
-  while (At < End && IsFormatSpace(*At))
-    At++;
-  NumberText Number{At, 0, 0, false, false};
-  if (At < End && (*At == '+' || *At == '-'))
-    At++;
-  if (At + 1 < End && At[0] == '0' && (At[1] == 'x' || At[1] == 'X')) {
-    Number.Found = true;
-    At += 2;
-  }
-  bool Leading = true;
-  for (; At < End && HexDigit(*At) >= 0; At++) {
-    Number.Found = true;
-    Leading = Leading && *At == '0';
-    Number.Digits += Leading ? 0 : 1;
-  }
-  Number.Length = static_cast<std::size_t>(At - Number.Counted);
-  for (; At < End; At++)
-    Number.TextAfter = Number.TextAfter || !IsFormatSpace(*At);
-  return Number;
 }
 
 void TellShift(Checker *C, const Token (&Fields)[6], int Count) {
@@ -115,10 +75,13 @@ void TellShift(Checker *C, const Token (&Fields)[6], int Count) {
 }
 
 void TellNumber(Checker *C, int Field, const Token &Text) {
-  NumberText Number = ReadNumberText(Text);
+  HexReading Number = ReadHexText(Text.Start, Text.Length);
+  bool TextAfter = false;
+  for (std::size_t At = Number.To; At < Text.Length; At++)
+    TextAfter = TextAfter || !IsFormatSpace(Text.Start[At]);
   std::uint32_t Value = *RecordNumber(Field);
   bool Unread = Number.Found && Field == FieldFlags && (Value & ~FlagsRead) != 0;
-  if (Number.Found && !Number.TextAfter && Number.Digits <= 8 && !Unread) {
+  if (Number.Found && !TextAfter && Number.Significant <= 8 && !Unread) {
     C->Set |= 1u << Field;
     return;
   }
@@ -135,12 +98,13 @@ void TellNumber(Checker *C, int Field, const Token &Text) {
     return;
   }
   C->Set |= 1u << Field;
-  if (Number.TextAfter)
+  if (TextAfter)
     Tell(C, FindTextAfterDigits,
          Shown + " has other characters after its hex digits: only " +
-             Quote(Number.Counted, Number.Length) + " counts, so the " + Name + Is + Hex(Value),
+             Quote(Text.Start + Number.From, Number.To - Number.From) + " counts, so the " + Name +
+             Is + Hex(Value),
          Field, Value);
-  if (Number.Digits > 8)
+  if (Number.Significant > 8)
     Tell(C, FindTooManyDigits,
          Shown + " has more than 8 hex digits: only the last 8 count, so the " + Name + Is +
              Hex(Value),
@@ -157,10 +121,10 @@ void TellNumber(Checker *C, int Field, const Token &Text) {
 // them that it drops anyway.
 std::string EntryCut(const char *Piece) {
   const char *Cursor = Piece;
-  NextToken(&Cursor, "=");
+  NextToken(&Cursor, '=');
   Token Field{};
   int Count = 0;
-  while (Count < 7 && (Field = NextToken(&Cursor, ":")).Found) {
+  while (Count < 7 && (Field = NextToken(&Cursor, ':')).Found) {
     Count++;
     if (Field.EndsLine)
       break;
@@ -245,7 +209,7 @@ std::string Quote(const char *Text, std::size_t Length) {
 // counted.
 void InspectEntry(Checker *C, const char *Piece, bool Cut) {
   const char *Cursor = Piece;
-  Token Key = NextToken(&Cursor, "=");
+  Token Key = NextToken(&Cursor, '=');
   if (!Key.Found || Key.EndsLine) {
     const char *Why = !Key.Found        ? "it has no key and '='"
                       : Key.Skipped > 0 ? "its key is empty, and a '=' at the start of the "
@@ -259,7 +223,7 @@ void InspectEntry(Checker *C, const char *Piece, bool Cut) {
           : "the line ends";
   Token Fields[6];
   int Count = 0;
-  while (Count < 6 && (Fields[Count] = NextToken(&Cursor, ":")).Found)
+  while (Count < 6 && (Fields[Count] = NextToken(&Cursor, ':')).Found)
     Count++;
   TellShift(C, Fields, Count);
   if (Count < 4) {

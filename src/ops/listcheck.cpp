@@ -252,7 +252,10 @@ ListResult ReadAndCheck(Checker *C, DosInput *Input, const CheckPlan &Plan) {
   DosBlockPlan Blocks{Plan.Workers, Block, Plan.ReadAt};
   C->Classified.resize(DosBlockSlots(Blocks));
   std::uint64_t Read = 0;
-  if (ReadDosBlocks(Input, Blocks, StepBlock, TakeBlock, C, &Read) != DosBlocksDone || C->NoMemory)
+  DosBlocksResult Result = ReadDosBlocks(Input, Blocks, StepBlock, TakeBlock, C, &Read);
+  if (Result == DosBlocksNotFresh)
+    return ListReadFailed;
+  if (Result != DosBlocksDone || C->NoMemory)
     return ListNoMemory;
   EnterSection(C, BeforeSections, 0);
   if (Input->Failed)

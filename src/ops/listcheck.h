@@ -98,7 +98,8 @@ constexpr std::size_t MaxCheckBlock = std::size_t{1} << 30;
 // reads alone.
 CheckPlan DefaultCheckPlan(std::size_t Cpus);
 
-// Reads every piece of Input, fresh from AttachDosInput, as Plan says, and
+// Reads every piece of Input, fresh from AttachDosInput (an input read from
+// already gives ListReadFailed, and nothing is read), as Plan says, and
 // appends to *Games, which starts empty, one GameCount for each name of
 // SectionSelectable, in the order of its first section; each holds what
 // cheatlines converts for that name, every entry read by the converter's
