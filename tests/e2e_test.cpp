@@ -71,6 +71,7 @@ const std::string FaultShim = CHEATLINES_FAULT_SHIM;
 const std::string AllocShim = CHEATLINES_ALLOC_SHIM;
 #else
 const std::string FaultShim;
+const std::string AllocShim;
 #endif
 
 // Windows starts a program without standard handles itself; POSIX rows
