@@ -21,7 +21,7 @@ build:
 # a tmux terminal (fish and zsh too, where installed: CI installs them).
 test: build
 	@tools/install-deps bash-completion tmux || echo "test: without bash-completion or tmux their tests are skipped"
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The tool alone, in a build of its own: no tests, so no GoogleTest.
 demo:
@@ -71,7 +71,7 @@ portable-test:
 	@tools/install-deps
 	cmake -S . -B $(PORTABLE_BUILD) -DCHEATLINES_SIMD=OFF -DCHEATLINES_WERROR=ON
 	cmake --build $(PORTABLE_BUILD) -j $(JOBS)
-	ctest --test-dir $(PORTABLE_BUILD) --output-on-failure -j $(JOBS)
+	cd $(PORTABLE_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The SSE2 kernel on this machine, which picks AVX2 where it has it: the
 # whole suite of a build whose programs use SSE2 whatever the CPU has.
@@ -81,7 +81,7 @@ sse2-test:
 	@tools/install-deps
 	cmake -S . -B $(SSE2_BUILD) -DCHEATLINES_KERNEL=sse2 -DCHEATLINES_WERROR=ON
 	cmake --build $(SSE2_BUILD) -j $(JOBS)
-	ctest --test-dir $(SSE2_BUILD) --output-on-failure -j $(JOBS)
+	cd $(SSE2_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # Checks beyond the tests; see CONTRIBUTING.md's Checks section.
 .PHONY: fuzz sanitize lint
@@ -109,9 +109,10 @@ sanitize:
 	@tools/install-deps
 	cmake -S . -B $(SANITIZE_BUILD) -DCHEATLINES_SANITIZE=ON -DCHEATLINES_WERROR=ON
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	cd $(SANITIZE_BUILD) && \
 	ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
+	ctest --output-on-failure -j $(JOBS)
 
 lint:
 	@tools/install-deps --without-tests clang-format clang-tidy $(MINGW)
@@ -163,7 +164,7 @@ windows-test:
 	wineserver -p </dev/null >/dev/null 2>&1 || true; \
 	tools/wine-run "$$WINEPREFIX" cmd.exe /c exit </dev/null >/dev/null 2>&1 || true; \
 	trap 'wineserver -k >/dev/null 2>&1; exit 130' INT TERM; \
-	status=0; ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS) || status=$$?; \
+	status=0; cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS) || status=$$?; \
 	wineserver -k >/dev/null 2>&1 || true; exit $$status
 
 # Linux on other CPUs: static builds with Debian's cross compilers, 64-bit
@@ -184,7 +185,7 @@ cross-test-%:
 	@start=$$(date +%s); set -e; set -x; \
 	cmake -S . -B build-$* -DCMAKE_TOOLCHAIN_FILE=$(CROSS_TOOLCHAIN_$*) -DCHEATLINES_WERROR=ON; \
 	cmake --build build-$* -j $(JOBS); \
-	ctest --test-dir build-$* --output-on-failure -j $(JOBS); \
+	cd build-$* && ctest --output-on-failure -j $(JOBS); \
 	{ set +x; } 2>/dev/null; echo "cross-test-$*: $$(( $$(date +%s) - start )) s"
 
 # Release archives of the version in CMakeLists.txt, all in $(PACKAGE_BUILD)/

@@ -1,6 +1,6 @@
 # The texts that the packages make: run as `cmake -P`, it stops with an error
 # naming each case whose text comes out wrong.
-cmake_minimum_required(VERSION 3.20)
+cmake_minimum_required(VERSION 3.18...3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/package-text.cmake)
 
 function(Expect Case Actual Expected)
