@@ -3,11 +3,13 @@
 # run in a real interactive bash on a tmux terminal, where readline inserts
 # the text: completion_quoting_test.sh BINDIR COMPLETIONS. Each row types a
 # prefix of one name, Tab, then Enter, and the command must get the name
-# exactly, whatever shell characters it holds. Exits 77 (skipped) without
-# tmux.
+# exactly, whatever shell characters it holds. COMPLETIONS is the source's
+# completions/ folder or an installed data folder (PREFIX/share). Exits 77
+# (skipped), saying why, without tmux or without a pseudo-terminal for it.
 set -u
 bindir=$(cd "$1" && pwd)
 completions=$(cd "$2" && pwd)
+[[ -f $completions/cheatlines ]] || completions=$completions/bash-completion/completions
 command -v tmux >/dev/null || { echo "skipped: tmux is not installed"; exit 77; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/cheatlines-quoting.XXXXXX")
@@ -45,7 +47,10 @@ PATH="$bindir:\$PATH"
 source "$completions/cheatlines"
 cheatlines() { printf '%s' "\$3" >"$work/got"; }
 RC
-  tmux new-session -d -s "$session" -x 200 -y 40 "bash --noprofile --rcfile $work/rc -i"
+  if ! error=$(tmux new-session -d -s "$session" -x 200 -y 40 "bash --noprofile --rcfile $work/rc -i" 2>&1); then
+    echo "skipped: tmux cannot start a terminal ($error; in a container, mount devpts on /dev/pts)"
+    exit 77
+  fi
   # Ready once it has read the rc file and runs a line.
   rm -f ready
   tmux send-keys -t "$session" -l 'touch ready'
