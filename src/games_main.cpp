@@ -32,6 +32,14 @@ static int Syntax(const char *ProgramName) {
   return StatusSyntax;
 }
 
+// An option that the lister does not know: which one, and where the options
+// are told, then the syntax line.
+static int UnknownOption(const char *ProgramName, const char *Option) {
+  PrintError("cheatlines-games: unknown option '" + EscapeText(Option, std::strlen(Option)) +
+             "'; try --help\n");
+  return Syntax(ProgramName);
+}
+
 static int Unreadable(const char *CheatFileIn) {
   PrintError(std::string("\nUnable to read '") + CheatFileIn + "' !\n\n");
   return StatusUnreadable;
@@ -184,8 +192,10 @@ int main(int argc, char **argv) {
       Mode = CountGames;
     } else if (Mode == ListNames && std::strcmp(Argument, "--check") == 0) {
       Mode = CheckGames;
-    } else {
+    } else if (std::strcmp(Argument, "--count") == 0 || std::strcmp(Argument, "--check") == 0) {
       return Syntax(ProgramName);
+    } else {
+      return UnknownOption(ProgramName, Argument);
     }
   }
   // Exactly one list: a second name would be a list the user expects to see.
