@@ -8,6 +8,7 @@
 #include "listcheck.h"
 #include "listfile.h"
 #include "proc.h"
+#include "version.h"
 
 // The status of a check that found something.
 constexpr int StatusFindings = 1;

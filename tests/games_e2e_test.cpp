@@ -15,6 +15,7 @@
 
 #include "runprogram.h"
 #include "testsupport.h"
+#include "version.h"
 
 namespace {
 
