@@ -8,7 +8,7 @@ DEMO_OUT = $(DEMO_BUILD)/demo-out.txt
 # warns about something new still goes through.
 WERROR ?= OFF
 
-.PHONY: all build test demo install clean
+.PHONY: all build test demo install uninstall clean
 
 all: build
 
@@ -23,11 +23,17 @@ test: build
 	@tools/install-deps bash-completion tmux || echo "test: without bash-completion or tmux their tests are skipped"
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The tool alone, in a build of its own: no tests, so no GoogleTest.
+# The tool alone, in a build of its own: no tests, so no GoogleTest. It
+# shows the build's progress and the demo, no more: the configuration's
+# report goes to a log (shown when it fails), and make's sub-makes keep
+# their folders to themselves.
+QUIET_BUILD = MAKEFLAGS=--no-print-directory cmake --build
 demo:
 	@tools/install-deps --without-tests
-	cmake -S . -B $(DEMO_BUILD) -DCHEATLINES_WERROR=$(WERROR) -DBUILD_TESTING=OFF
-	cmake --build $(DEMO_BUILD) -j $(JOBS) --target cheatlines
+	@mkdir -p $(DEMO_BUILD); echo "configuring $(DEMO_BUILD)/ (its log: $(DEMO_BUILD)/configure.log)"; \
+	cmake -S . -B $(DEMO_BUILD) -DCHEATLINES_WERROR=$(WERROR) -DBUILD_TESTING=OFF \
+	  >$(DEMO_BUILD)/configure.log 2>&1 || { cat $(DEMO_BUILD)/configure.log; exit 1; }
+	@$(QUIET_BUILD) $(DEMO_BUILD) -j $(JOBS) --target cheatlines
 	@rm -f $(DEMO_OUT)
 	./$(DEMO_BUILD)/cheatlines examples/cheats.txt $(DEMO_OUT) Moonbase
 	@echo "--- code lines appended to $(DEMO_OUT):"
@@ -35,15 +41,33 @@ demo:
 
 # Both programs, their manual pages and the completions (and the README, the
 # licence, the changelog and the example) into $(DESTDIR)$(PREFIX), from a
-# release build of their own, without the tests.
+# release build of their own, without the tests. Each prefix has its own
+# build folder (build-install-usr-local for /usr/local), so that a build
+# made through sudo stands in no other install's way. What was installed
+# is listed in that folder, one list per DESTDIR, for `make uninstall`;
+# tools/install-note then tells what a shell needs to find it there.
 PREFIX ?= /usr/local
-INSTALL_BUILD ?= build-install
+INSTALL_BUILD ?= build-install$(subst /,-,$(abspath $(PREFIX)))
+INSTALLED = $(INSTALL_BUILD)/installed$(subst /,-,$(if $(DESTDIR),$(abspath $(DESTDIR)))).txt
 install:
 	@tools/install-deps --without-tests
+	@mkdir -p $(INSTALL_BUILD); echo "configuring $(INSTALL_BUILD)/ (its log: $(INSTALL_BUILD)/configure.log)"; \
 	cmake -S . -B $(INSTALL_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-	  -DCHEATLINES_WERROR=$(WERROR)
-	cmake --build $(INSTALL_BUILD) -j $(JOBS) --target package-files
+	  -DCHEATLINES_WERROR=$(WERROR) >$(INSTALL_BUILD)/configure.log 2>&1 || \
+	  { cat $(INSTALL_BUILD)/configure.log; exit 1; }
+	@$(QUIET_BUILD) $(INSTALL_BUILD) -j $(JOBS) --target package-files
+	@tools/installed folders "$(DESTDIR)$(PREFIX)" >$(INSTALL_BUILD)/folders-before.txt
 	DESTDIR="$(DESTDIR)" cmake --install $(INSTALL_BUILD) --prefix "$(PREFIX)" --strip
+	@tools/installed record $(INSTALL_BUILD)/install_manifest.txt "$(DESTDIR)" "$(PREFIX)" \
+	  $(INSTALL_BUILD)/folders-before.txt $(INSTALLED)
+	@tools/install-note "$(PREFIX)"
+
+# Removes the files that `make install` with the same PREFIX and DESTDIR
+# installed, as its list names them, and the folders that it made for them
+# once they are empty; nothing else.
+uninstall:
+	@[ -f $(INSTALLED) ] || { echo "uninstall: no list of what make install put into $(DESTDIR)$(PREFIX) ($(INSTALLED))"; exit 1; }
+	@tools/installed remove "$(DESTDIR)" $(INSTALLED)
 
 # Figures only, never a verdict; see bench/README.md and CONTRIBUTING.md's
 # Benchmarks section.
