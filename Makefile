@@ -143,6 +143,8 @@ lint:
 	clang-format --dry-run -Werror $(FORMAT_SOURCES)
 	cmake -S . -B $(LINT_BUILD) -DBUILD_TESTING=OFF -DCHEATLINES_WERROR=ON \
 	  -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+	@# The header that the build writes with the version.
+	@cmake --build $(LINT_BUILD) --target cheatlines-version >/dev/null
 	cmake -S . -B $(LINT_WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(MINGW_TOOLCHAIN) \
 	  -DBUILD_TESTING=OFF -DCHEATLINES_WERROR=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 	@echo "clang-tidy over $(TIDY_SOURCES), and as for Windows over $(TIDY_WINDOWS_SOURCES)"
