@@ -176,6 +176,11 @@ macro(CheatlinesInstall)
                     BYPRODUCTS ${VersionFiles} VERBATIM)
   add_dependencies(cheatlines-games cheatlines-version)
   target_include_directories(cheatlines-games PRIVATE ${CMAKE_BINARY_DIR})
+  # The Windows resources of cheatlines show it too.
+  if(WIN32)
+    add_dependencies(cheatlines cheatlines-version)
+    target_include_directories(cheatlines PRIVATE ${CMAKE_BINARY_DIR})
+  endif()
   # What the archives hold, built without the tests, fuzzers and benchmarks
   # (`make package` and `make install` build this target alone).
   add_custom_target(package-files)
