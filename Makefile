@@ -19,9 +19,14 @@ build:
 
 # The completion tests drive bash with bash-completion, also interactive on
 # a tmux terminal (fish and zsh too, where installed: CI installs them).
+# A skipped test says why in its output, which ctest keeps in its log; the
+# reasons are shown after the run.
 test: build
 	@tools/install-deps bash-completion tmux || echo "test: without bash-completion or tmux their tests are skipped"
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@echo "cd $(BUILD) && ctest --output-on-failure -j $(JOBS)"; status=0; \
+	(cd $(BUILD) && ctest --output-on-failure -j $(JOBS)) || status=$$?; \
+	grep -h '^skipped: ' $(BUILD)/Testing/Temporary/LastTest.log 2>/dev/null | sort -u | sed 's/^/test: /'; \
+	exit $$status
 
 # The tool alone, in a build of its own: no tests, so no GoogleTest. It
 # shows the build's progress and the demo, no more: the configuration's
