@@ -219,7 +219,8 @@ cross-test-%:
 	cd build-$* && ctest --output-on-failure -j $(JOBS); \
 	{ set +x; } 2>/dev/null; echo "cross-test-$*: $$(( $$(date +%s) - start )) s"
 
-# Release archives of the version in CMakeLists.txt, all in $(PACKAGE_BUILD)/
+# Release archives of the version that the builds find (the tag's, or how
+# far the commit is from it; see CONTRIBUTING.md), all in $(PACKAGE_BUILD)/
 # with their SHA256SUMS; see CONTRIBUTING.md. For each CPU one static,
 # hardened build makes both the tar.gz and the .deb, which must pass lintian
 # without an error or a warning; the zip is the Windows build, and the source
