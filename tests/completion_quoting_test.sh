@@ -14,7 +14,14 @@ command -v tmux >/dev/null || { echo "skipped: tmux is not installed"; exit 77; 
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/cheatlines-quoting.XXXXXX")
 session=cheatlines-quoting-$$
-trap 'tmux kill-session -t "$session" 2>/dev/null; rm -rf "$work"' EXIT
+# Each pass talks to a tmux server of its own, without a configuration, so
+# that no other server, nor the last pass's one on its way out, stands in
+# its way.
+server=
+tmux() { command tmux -L "$server" -f /dev/null "$@"; }
+sockets=${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)
+trap 'for server in "$session-library" "$session-plain"; do
+  tmux kill-server 2>/dev/null; rm -f "$sockets/$server"; done; rm -rf "$work"' EXIT
 cd "$work" || exit 1
 
 # Rows: what is typed before the Tab (keys), the name the command must get.
@@ -34,6 +41,7 @@ PATH="$bindir:$PATH" cheatlines-games list.txt >listed.txt
 failures=0
 
 for with in library plain; do
+  server=$session-$with
   lib=/usr/share/bash-completion/bash_completion
   if [[ $with == library && ! -f $lib ]]; then
     echo "without bash-completion: its row is skipped"
