@@ -8,7 +8,7 @@ DEMO_OUT = $(DEMO_BUILD)/demo-out.txt
 # warns about something new still goes through.
 WERROR ?= OFF
 
-.PHONY: all build test demo install clean
+.PHONY: all build test demo install uninstall clean
 
 all: build
 
@@ -19,15 +19,26 @@ build:
 
 # The completion tests drive bash with bash-completion, also interactive on
 # a tmux terminal (fish and zsh too, where installed: CI installs them).
+# A skipped test says why in its output, which ctest keeps in its log; the
+# reasons are shown after the run.
 test: build
 	@tools/install-deps bash-completion tmux || echo "test: without bash-completion or tmux their tests are skipped"
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@echo "cd $(BUILD) && ctest --output-on-failure -j $(JOBS)"; status=0; \
+	(cd $(BUILD) && ctest --output-on-failure -j $(JOBS)) || status=$$?; \
+	grep -h '^skipped: ' $(BUILD)/Testing/Temporary/LastTest.log 2>/dev/null | sort -u | sed 's/^/test: /'; \
+	exit $$status
 
-# The tool alone, in a build of its own: no tests, so no GoogleTest.
+# The tool alone, in a build of its own: no tests, so no GoogleTest. It
+# shows the build's progress and the demo, no more: the configuration's
+# report goes to a log (shown when it fails), and make's sub-makes keep
+# their folders to themselves.
+QUIET_BUILD = MAKEFLAGS=--no-print-directory cmake --build
 demo:
 	@tools/install-deps --without-tests
-	cmake -S . -B $(DEMO_BUILD) -DCHEATLINES_WERROR=$(WERROR) -DBUILD_TESTING=OFF
-	cmake --build $(DEMO_BUILD) -j $(JOBS) --target cheatlines
+	@mkdir -p $(DEMO_BUILD); echo "configuring $(DEMO_BUILD)/ (its log: $(DEMO_BUILD)/configure.log)"; \
+	cmake -S . -B $(DEMO_BUILD) -DCHEATLINES_WERROR=$(WERROR) -DBUILD_TESTING=OFF \
+	  >$(DEMO_BUILD)/configure.log 2>&1 || { cat $(DEMO_BUILD)/configure.log; exit 1; }
+	@$(QUIET_BUILD) $(DEMO_BUILD) -j $(JOBS) --target cheatlines
 	@rm -f $(DEMO_OUT)
 	./$(DEMO_BUILD)/cheatlines examples/cheats.txt $(DEMO_OUT) Moonbase
 	@echo "--- code lines appended to $(DEMO_OUT):"
@@ -35,15 +46,33 @@ demo:
 
 # Both programs, their manual pages and the completions (and the README, the
 # licence, the changelog and the example) into $(DESTDIR)$(PREFIX), from a
-# release build of their own, without the tests.
+# release build of their own, without the tests. Each prefix has its own
+# build folder (build-install-usr-local for /usr/local), so that a build
+# made through sudo stands in no other install's way. What was installed
+# is listed in that folder, one list per DESTDIR, for `make uninstall`;
+# tools/install-note then tells what a shell needs to find it there.
 PREFIX ?= /usr/local
-INSTALL_BUILD ?= build-install
+INSTALL_BUILD ?= build-install$(subst /,-,$(abspath $(PREFIX)))
+INSTALLED = $(INSTALL_BUILD)/installed$(subst /,-,$(if $(DESTDIR),$(abspath $(DESTDIR)))).txt
 install:
 	@tools/install-deps --without-tests
+	@mkdir -p $(INSTALL_BUILD); echo "configuring $(INSTALL_BUILD)/ (its log: $(INSTALL_BUILD)/configure.log)"; \
 	cmake -S . -B $(INSTALL_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-	  -DCHEATLINES_WERROR=$(WERROR)
-	cmake --build $(INSTALL_BUILD) -j $(JOBS) --target package-files
+	  -DCHEATLINES_WERROR=$(WERROR) >$(INSTALL_BUILD)/configure.log 2>&1 || \
+	  { cat $(INSTALL_BUILD)/configure.log; exit 1; }
+	@$(QUIET_BUILD) $(INSTALL_BUILD) -j $(JOBS) --target package-files
+	@tools/installed folders "$(DESTDIR)$(PREFIX)" >$(INSTALL_BUILD)/folders-before.txt
 	DESTDIR="$(DESTDIR)" cmake --install $(INSTALL_BUILD) --prefix "$(PREFIX)" --strip
+	@tools/installed record $(INSTALL_BUILD)/install_manifest.txt "$(DESTDIR)" "$(PREFIX)" \
+	  $(INSTALL_BUILD)/folders-before.txt $(INSTALLED)
+	@tools/install-note "$(PREFIX)"
+
+# Removes the files that `make install` with the same PREFIX and DESTDIR
+# installed, as its list names them, and the folders that it made for them
+# once they are empty; nothing else.
+uninstall:
+	@[ -f $(INSTALLED) ] || { echo "uninstall: no list of what make install put into $(DESTDIR)$(PREFIX) ($(INSTALLED))"; exit 1; }
+	@tools/installed remove "$(DESTDIR)" $(INSTALLED)
 
 # Figures only, never a verdict; see bench/README.md and CONTRIBUTING.md's
 # Benchmarks section.
@@ -71,7 +100,7 @@ portable-test:
 	@tools/install-deps
 	cmake -S . -B $(PORTABLE_BUILD) -DCHEATLINES_SIMD=OFF -DCHEATLINES_WERROR=ON
 	cmake --build $(PORTABLE_BUILD) -j $(JOBS)
-	ctest --test-dir $(PORTABLE_BUILD) --output-on-failure -j $(JOBS)
+	cd $(PORTABLE_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The SSE2 kernel on this machine, which picks AVX2 where it has it: the
 # whole suite of a build whose programs use SSE2 whatever the CPU has.
@@ -81,7 +110,7 @@ sse2-test:
 	@tools/install-deps
 	cmake -S . -B $(SSE2_BUILD) -DCHEATLINES_KERNEL=sse2 -DCHEATLINES_WERROR=ON
 	cmake --build $(SSE2_BUILD) -j $(JOBS)
-	ctest --test-dir $(SSE2_BUILD) --output-on-failure -j $(JOBS)
+	cd $(SSE2_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # Checks beyond the tests; see CONTRIBUTING.md's Checks section.
 .PHONY: fuzz sanitize lint
@@ -110,15 +139,18 @@ sanitize:
 	@tools/install-deps
 	cmake -S . -B $(SANITIZE_BUILD) -DCHEATLINES_SANITIZE=ON -DCHEATLINES_WERROR=ON
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	cd $(SANITIZE_BUILD) && \
 	ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
+	ctest --output-on-failure -j $(JOBS)
 
 lint:
 	@tools/install-deps --without-tests clang-format clang-tidy $(MINGW)
 	clang-format --dry-run -Werror $(FORMAT_SOURCES)
 	cmake -S . -B $(LINT_BUILD) -DBUILD_TESTING=OFF -DCHEATLINES_WERROR=ON \
 	  -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+	@# The header that the build writes with the version.
+	@cmake --build $(LINT_BUILD) --target cheatlines-version >/dev/null
 	cmake -S . -B $(LINT_WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(MINGW_TOOLCHAIN) \
 	  -DBUILD_TESTING=OFF -DCHEATLINES_WERROR=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 	@echo "clang-tidy over $(TIDY_SOURCES), and as for Windows over $(TIDY_WINDOWS_SOURCES)"
@@ -171,7 +203,7 @@ windows-test:
 	wineserver -p </dev/null >/dev/null 2>&1 || true; \
 	tools/wine-run "$$WINEPREFIX" cmd.exe /c exit </dev/null >/dev/null 2>&1 || true; \
 	trap 'wineserver -k >/dev/null 2>&1; exit 130' INT TERM; \
-	status=0; ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS) || status=$$?; \
+	status=0; cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS) || status=$$?; \
 	wineserver -k >/dev/null 2>&1 || true; exit $$status
 
 # Linux on other CPUs: static builds with Debian's cross compilers, 64-bit
@@ -192,10 +224,11 @@ cross-test-%:
 	@start=$$(date +%s); set -e; set -x; \
 	cmake -S . -B build-$* -DCMAKE_TOOLCHAIN_FILE=$(CROSS_TOOLCHAIN_$*) -DCHEATLINES_WERROR=ON; \
 	cmake --build build-$* -j $(JOBS); \
-	ctest --test-dir build-$* --output-on-failure -j $(JOBS); \
+	cd build-$* && ctest --output-on-failure -j $(JOBS); \
 	{ set +x; } 2>/dev/null; echo "cross-test-$*: $$(( $$(date +%s) - start )) s"
 
-# Release archives of the version in CMakeLists.txt, all in $(PACKAGE_BUILD)/
+# Release archives of the version that the builds find (the tag's, or how
+# far the commit is from it; see CONTRIBUTING.md), all in $(PACKAGE_BUILD)/
 # with their SHA256SUMS; see CONTRIBUTING.md. For each CPU one static,
 # hardened build makes both the tar.gz and the .deb, which must pass lintian
 # without an error or a warning; the zip is the Windows build, and the source

@@ -2,7 +2,7 @@
 # (armhf) with Debian's g++-arm-linux-gnueabihf, statically linked; ctest
 # runs the programs under qemu-arm-static from Debian's qemu-user-static, for
 # example:
-#   cmake -S . -B build-armhf --toolchain cmake/arm-linux-gnueabihf.cmake
+#   cmake -S . -B build-armhf -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabihf.cmake
 set(CrossTarget arm-linux-gnueabihf)
 set(CMAKE_SYSTEM_PROCESSOR armv7l)
 set(CrossQemu qemu-arm-static)

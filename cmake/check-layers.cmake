@@ -3,8 +3,9 @@
 # #include "..." of each of them, headers included, is resolved as the
 # compiler resolves it (the including file's folder, then the folders of
 # the layers) and must name a header of its own layer or of a layer that
-# its layer links, as the folders' CMakeLists.txt state it; no include
-# climbs with "..". Prints FILE:LINE: message for each fault.
+# its layer links, as the folders' CMakeLists.txt state it (or a header that
+# the build writes, of the layer that uses it); no include climbs with "..".
+# Prints FILE:LINE: message for each fault.
 cmake_policy(SET CMP0007 NEW)
 cmake_policy(SET CMP0057 NEW)
 set(Src "${Source}/src")
@@ -61,6 +62,10 @@ foreach(Layer IN LISTS Layers)
   message(STATUS "src/${Layer}/ -> ${Listed}")
 endforeach()
 
+# Headers that the build writes (cmake/build-version.cmake), and the layer
+# whose files alone may include them.
+set(Generated_version.h programs)
+
 set(Faults 0)
 file(GLOB_RECURSE Files RELATIVE "${Src}" "${Src}/*.h" "${Src}/*.cpp" "${Src}/*.rc")
 foreach(File IN LISTS Files)
@@ -87,7 +92,9 @@ foreach(File IN LISTS Files)
     endif()
     # As the compiler looks: the including file's folder, then the layers'.
     set(Found)
-    if(EXISTS "${Here}/${Name}")
+    if(DEFINED Generated_${Name})
+      set(Found ${Generated_${Name}})
+    elseif(EXISTS "${Here}/${Name}")
       set(Found ${Layer})
     else()
       foreach(Other IN LISTS Layers)

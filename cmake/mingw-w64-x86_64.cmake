@@ -1,6 +1,6 @@
 # Cross-builds cheatlines.exe for 64-bit Windows with Debian's MinGW-w64 (the
 # posix thread variant of g++-mingw-w64-x86-64), for example:
-#   cmake -S . -B build-windows --toolchain cmake/mingw-w64-x86_64.cmake
+#   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 # Programs built for Windows run under Wine through the emulator set below, so
 # that ctest runs the Windows tests on this machine.
 set(CMAKE_SYSTEM_NAME Windows)

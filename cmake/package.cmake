@@ -7,14 +7,6 @@
 
 include(${CMAKE_CURRENT_LIST_DIR}/package-text.cmake)
 
-# The release date is the one of this version's entry in CHANGELOG.md, so a
-# version cannot go out without its entry.
-file(READ ${PROJECT_SOURCE_DIR}/CHANGELOG.md ChangelogText)
-CheatlinesReleaseDate("${ChangelogText}" ${PROJECT_VERSION} CHEATLINES_RELEASE_DATE)
-if(NOT CHEATLINES_RELEASE_DATE)
-  message(FATAL_ERROR "CHANGELOG.md has no entry \"## [${PROJECT_VERSION}] - YYYY-MM-DD\"")
-endif()
-set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS CHANGELOG.md)
 
 # README.txt and LICENSE.txt of the Windows zip. A text that cannot be made
 # ASCII leaves its file unmade, with a warning here, and stops the install
@@ -73,7 +65,6 @@ macro(CheatlinesInstall)
     set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                  docs/README-windows.txt LICENSE)
     install(FILES ${PROJECT_SOURCE_DIR}/examples/cheats.txt DESTINATION examples)
-    set(PackageName cheatlines-${PROJECT_VERSION}-win64)
     set(PackageSystem windows)
   else()
     install(TARGETS ${Programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -87,16 +78,17 @@ macro(CheatlinesInstall)
       endforeach()
     endif()
 
-    # The manual pages carry the version and the date of the release;
-    # compressed as Debian wants them, which man reads everywhere.
+    # The manual pages carry the version and its date (the build writes
+    # them, cheatlines-version); compressed as Debian wants them, which man
+    # reads everywhere.
     set(ManPages)
     foreach(Program IN LISTS Programs)
       set(Page ${CMAKE_BINARY_DIR}/docs/${Program}.1)
-      configure_file(${PROJECT_SOURCE_DIR}/docs/${Program}.1.in ${Page} @ONLY)
       add_custom_command(OUTPUT ${Page}.gz COMMAND gzip -9nkf ${Page} DEPENDS ${Page} VERBATIM)
       list(APPEND ManPages ${Page}.gz)
     endforeach()
     add_custom_target(manpages ALL DEPENDS ${ManPages})
+    add_dependencies(manpages cheatlines-version)
     install(FILES ${ManPages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
     # Shell completions, where each shell looks for them. The components:
@@ -131,13 +123,12 @@ macro(CheatlinesInstall)
     file(READ ${PROJECT_SOURCE_DIR}/LICENSE LicenseText)
     CheatlinesDebianCopyright("${LicenseText}" "${CheatlinesContact}" Copyright)
     file(WRITE ${CMAKE_BINARY_DIR}/debian/copyright "${Copyright}")
-    CheatlinesDebianChangelog("${ChangelogText}" ${PROJECT_VERSION} "${CheatlinesContact}"
-                              DebianChangelog)
-    file(WRITE ${CMAKE_BINARY_DIR}/debian/changelog "${DebianChangelog}")
+    # The Debian changelog, which the build writes with the version.
     add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/debian/changelog.gz
                        COMMAND gzip -9nkf ${CMAKE_BINARY_DIR}/debian/changelog
                        DEPENDS ${CMAKE_BINARY_DIR}/debian/changelog VERBATIM)
     add_custom_target(debian-changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/debian/changelog.gz)
+    add_dependencies(debian-changelog cheatlines-version)
     install(FILES ${CMAKE_BINARY_DIR}/debian/copyright ${CMAKE_BINARY_DIR}/debian/changelog.gz
             DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Debian EXCLUDE_FROM_ALL)
     # The overrides name the tag that lintian gives a static program of this
@@ -154,24 +145,46 @@ macro(CheatlinesInstall)
             COMPONENT Debian EXCLUDE_FROM_ALL)
     set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS LICENSE)
 
-    # The control file of the .deb, but for its Installed-Size, which
-    # tools/pack adds. The programs of the .deb are static, as in the tar.gz
-    # (cmake/lintian-overrides says why), so it depends on nothing.
-    CheatlinesDebianControl(${PROJECT_VERSION} ${DebianArch} "${CheatlinesContact}"
-                            "${CheatlinesSummary}" "${CheatlinesDescription}" Control)
-    file(WRITE ${CMAKE_BINARY_DIR}/debian/control "${Control}")
-    set(PackageName cheatlines-${PROJECT_VERSION}-linux-${CheatlinesCpu})
+    # The build writes the control file of the .deb, but for its
+    # Installed-Size, which tools/pack adds. The programs of the .deb are
+    # static, as in the tar.gz (cmake/lintian-overrides says why), so it
+    # depends on nothing.
     set(PackageSystem linux)
   endif()
-  # What tools/pack needs to know of this build, as shell assignments.
-  file(WRITE ${CMAKE_BINARY_DIR}/package-info
-       "system=${PackageSystem}\nname=${PackageName}\nversion=${PROJECT_VERSION}\n"
-       "arch=${DebianArch}\ndate=${CHEATLINES_RELEASE_DATE}\n"
-       "static=${CHEATLINES_STATIC}\n")
+
+  # The version is found when the build runs, not here: a commit or a tag
+  # made since configuring shows in the next build. cmake/build-version.cmake
+  # writes version.h, and for Linux the manual pages, the Debian changelog
+  # and control file, and for every build package-info, what tools/pack
+  # needs to know; these are this configuration's settings for it.
+  set(Inputs ${CMAKE_BINARY_DIR}/version-inputs.cmake)
+  file(WRITE ${Inputs}
+       "set(Source [==[${PROJECT_SOURCE_DIR}]==])\nset(Binary [==[${CMAKE_BINARY_DIR}]==])\n"
+       "set(ProjectVersion ${PROJECT_VERSION})\nset(System ${PackageSystem})\n"
+       "set(Programs ${Programs})\nset(Cpu ${CheatlinesCpu})\nset(DebianArch ${DebianArch})\n"
+       "set(Static ${CHEATLINES_STATIC})\nset(Contact [==[${CheatlinesContact}]==])\n"
+       "set(Summary [==[${CheatlinesSummary}]==])\nset(Description [==[${CheatlinesDescription}]==])\n")
+  set(VersionFiles ${CMAKE_BINARY_DIR}/version.h ${CMAKE_BINARY_DIR}/package-info)
+  if(NOT WIN32)
+    list(APPEND VersionFiles ${CMAKE_BINARY_DIR}/debian/changelog ${CMAKE_BINARY_DIR}/debian/control)
+    foreach(Program IN LISTS Programs)
+      list(APPEND VersionFiles ${CMAKE_BINARY_DIR}/docs/${Program}.1)
+    endforeach()
+  endif()
+  add_custom_target(cheatlines-version
+                    COMMAND ${CMAKE_COMMAND} -DInputs=${Inputs} -P ${PROJECT_SOURCE_DIR}/cmake/build-version.cmake
+                    BYPRODUCTS ${VersionFiles} VERBATIM)
+  add_dependencies(cheatlines-games cheatlines-version)
+  target_include_directories(cheatlines-games PRIVATE ${CMAKE_BINARY_DIR})
+  # The Windows resources of cheatlines show it too.
+  if(WIN32)
+    add_dependencies(cheatlines cheatlines-version)
+    target_include_directories(cheatlines PRIVATE ${CMAKE_BINARY_DIR})
+  endif()
   # What the archives hold, built without the tests, fuzzers and benchmarks
   # (`make package` and `make install` build this target alone).
   add_custom_target(package-files)
-  add_dependencies(package-files ${Programs})
+  add_dependencies(package-files ${Programs} cheatlines-version)
   if(NOT WIN32)
     add_dependencies(package-files manpages debian-changelog)
   endif()

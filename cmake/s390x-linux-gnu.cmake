@@ -2,7 +2,7 @@
 # with Debian's g++-s390x-linux-gnu, statically linked; ctest runs the
 # programs under qemu-s390x-static from Debian's qemu-user-static, for
 # example:
-#   cmake -S . -B build-s390x --toolchain cmake/s390x-linux-gnu.cmake
+#   cmake -S . -B build-s390x -DCMAKE_TOOLCHAIN_FILE=cmake/s390x-linux-gnu.cmake
 set(CrossTarget s390x-linux-gnu)
 set(CMAKE_SYSTEM_PROCESSOR s390x)
 set(CrossQemu qemu-s390x-static)

@@ -9,6 +9,7 @@ function __cheatlines_games
     test -f "$list"; and cheatlines-games -- "$list" 2>/dev/null
 end
 
-complete -c cheatlines -f
-complete -c cheatlines -n 'test (count (commandline -opc)) -le 2' -F
+# Files are fish's default; they are turned off where the game and the words
+# after it go (fish 3.1, Debian 11's, cannot turn them back on with -F).
+complete -c cheatlines -n 'test (count (commandline -opc)) -ge 3' -f
 complete -c cheatlines -n 'test (count (commandline -opc)) -eq 3' -a '(__cheatlines_games)' -d game

@@ -3,16 +3,25 @@
 # run in a real interactive bash on a tmux terminal, where readline inserts
 # the text: completion_quoting_test.sh BINDIR COMPLETIONS. Each row types a
 # prefix of one name, Tab, then Enter, and the command must get the name
-# exactly, whatever shell characters it holds. Exits 77 (skipped) without
-# tmux.
+# exactly, whatever shell characters it holds. COMPLETIONS is the source's
+# completions/ folder or an installed data folder (PREFIX/share). Exits 77
+# (skipped), saying why, without tmux or without a pseudo-terminal for it.
 set -u
 bindir=$(cd "$1" && pwd)
 completions=$(cd "$2" && pwd)
+[[ -f $completions/cheatlines ]] || completions=$completions/bash-completion/completions
 command -v tmux >/dev/null || { echo "skipped: tmux is not installed"; exit 77; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/cheatlines-quoting.XXXXXX")
 session=cheatlines-quoting-$$
-trap 'tmux kill-session -t "$session" 2>/dev/null; rm -rf "$work"' EXIT
+# Each pass talks to a tmux server of its own, without a configuration, so
+# that no other server, nor the last pass's one on its way out, stands in
+# its way.
+server=
+tmux() { command tmux -L "$server" -f /dev/null "$@"; }
+sockets=${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)
+trap 'for server in "$session-library" "$session-plain"; do
+  tmux kill-server 2>/dev/null; rm -f "$sockets/$server"; done; rm -rf "$work"' EXIT
 cd "$work" || exit 1
 
 # Rows: what is typed before the Tab (keys), the name the command must get.
@@ -32,6 +41,7 @@ PATH="$bindir:$PATH" cheatlines-games list.txt >listed.txt
 failures=0
 
 for with in library plain; do
+  server=$session-$with
   lib=/usr/share/bash-completion/bash_completion
   if [[ $with == library && ! -f $lib ]]; then
     echo "without bash-completion: its row is skipped"
@@ -45,7 +55,10 @@ PATH="$bindir:\$PATH"
 source "$completions/cheatlines"
 cheatlines() { printf '%s' "\$3" >"$work/got"; }
 RC
-  tmux new-session -d -s "$session" -x 200 -y 40 "bash --noprofile --rcfile $work/rc -i"
+  if ! error=$(tmux new-session -d -s "$session" -x 200 -y 40 "bash --noprofile --rcfile $work/rc -i" 2>&1); then
+    echo "skipped: tmux cannot start a terminal ($error; in a container, mount devpts on /dev/pts)"
+    exit 77
+  fi
   # Ready once it has read the rc file and runs a line.
   rm -f ready
   tmux send-keys -t "$session" -l 'touch ready'

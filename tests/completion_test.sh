@@ -1,12 +1,24 @@
 #!/usr/bin/env bash
 # Drives the shell completion of cheatlines and cheatlines-games in a real
 # shell: completion_test.sh SHELL BINDIR COMPLETIONS, SHELL one of bash, fish,
-# zsh; BINDIR holds the built programs. Exits 77 (skipped) when that shell, or
-# bash's completion library, is missing.
+# zsh; BINDIR holds the programs; COMPLETIONS is the source's completions/
+# folder, or an installed data folder (PREFIX/share) with each shell's file in
+# that shell's own folder. Exits 77 (skipped), saying why, when that shell,
+# bash's completion library or a pseudo-terminal for zsh is missing.
 set -u
 shell=$1
 bindir=$(cd "$2" && pwd)
 completions=$(cd "$3" && pwd)
+if [[ ! -f $completions/cheatlines.fish ]]; then
+  case $shell in
+  bash) completions=$completions/bash-completion/completions ;;
+  fish) completions=$completions/fish/vendor_completions.d ;;
+  zsh)
+    [[ -f $completions/zsh/site-functions/_cheatlines ]] && completions=$completions/zsh/site-functions ||
+      completions=$completions/zsh/vendor-completions
+    ;;
+  esac
+fi
 export PATH="$bindir:$PATH"
 
 skip() {
@@ -100,9 +112,14 @@ desk|'
   ;;
 fish)
   command -v fish >/dev/null || skip "fish is not installed"
-  got=$(fish --no-config -c "
-    source '$completions/cheatlines.fish'
-    source '$completions/cheatlines-games.fish'
+  # No configuration of the user's, and the completions found as fish finds
+  # them, by the command's name in its completion path. fish before 3.3 (Debian
+  # 11's 3.1) has no --no-config: there, folders of the test's own.
+  noconfig=--no-config
+  fish --no-config -c true 2>/dev/null || noconfig=
+  mkdir fish-config fish-data
+  got=$(XDG_CONFIG_HOME=$work/fish-config XDG_DATA_HOME=$work/fish-data fish $noconfig -c "
+    set fish_complete_path '$completions'
     for line in 'cheatlines in.txt out.txt de' \"cheatlines 'my list.txt' out.txt m\" \
         'cheatlines my\\ list.txt out.txt desert' 'cheatlines missing.txt out.txt ' \
         'cheatlines in.txt out.txt moonbase ' 'cheatlines su' 'cheatlines-games my' \
@@ -125,7 +142,7 @@ zsh)
   # made of the line and clears it.
   got=$(completions=$completions zsh -f <<'SCRIPT'
     zmodload zsh/zpty || exit 77
-    zpty z zsh -f -i
+    zpty z zsh -f -i || exit 78
     zpty -w z "PS1='> '; fpath=($completions \$fpath); autoload -Uz compinit; compinit -u -D"
     zpty -w z 'show() { zle -I; print -r -- "LINE:$BUFFER"; BUFFER=; }; zle -N show; bindkey "^G" show'
     for line in 'cheatlines in.txt out.txt desert' 'cheatlines my' \
@@ -144,7 +161,10 @@ zsh)
     print -r -- "$out" | tr -d '\r' | sed -n 's/^LINE://p'
 SCRIPT
   )
-  [[ $? -eq 77 ]] && skip "zsh has no zsh/zpty module"
+  case $? in
+  77) skip "zsh has no zsh/zpty module" ;;
+  78) skip "no pseudo-terminal for zsh (zpty failed; in a container, mount devpts on /dev/pts)" ;;
+  esac
   expected='cheatlines in.txt out.txt desert\ rally 
 cheatlines my\ list.txt 
 cheatlines my\ list.txt out.txt moonbase 

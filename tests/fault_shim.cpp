@@ -152,6 +152,17 @@ void EndAfterWrite() {
     truncate("in.txt", Input.st_size / 3);
 }
 
+// Whether this fstat of Fd fails; the first one of the output sends the
+// interruption when asked to.
+bool FstatFails(int Fd) {
+  static bool Interrupted = false;
+  if (!Interrupted && std::strcmp(Order("CHEATLINES_FAULT"), "interrupt") == 0 && IsTargetFd(Fd)) {
+    Interrupted = true;
+    kill(getpid(), SIGTERM);
+  }
+  return IsTargetFd(Fd) && Fails("fstat");
+}
+
 } // namespace
 
 extern "C" {
@@ -182,14 +193,17 @@ int flock(int Fd, int Operation) noexcept {
 }
 
 int fstat(int Fd, struct stat *Info) noexcept {
-  static bool Interrupted = false;
-  if (!Interrupted && std::strcmp(Order("CHEATLINES_FAULT"), "interrupt") == 0 && IsTargetFd(Fd)) {
-    Interrupted = true;
-    kill(getpid(), SIGTERM);
-  }
-  if (IsTargetFd(Fd) && Fails("fstat"))
+  if (FstatFails(Fd))
     return -1;
   return Next<int(int, struct stat *)>("fstat")(Fd, Info);
+}
+
+// Before glibc 2.33 (Debian 11) the C library exports no fstat: the
+// program's fstat is an inline call of this one.
+int __fxstat64(int Version, int Fd, struct stat64 *Info) noexcept {
+  if (FstatFails(Fd))
+    return -1;
+  return Next<int(int, int, struct stat64 *)>("__fxstat64")(Version, Fd, Info);
 }
 
 int ftruncate(int Fd, off_t Length) noexcept {

@@ -21,6 +21,7 @@
 
 #include "runprogram.h"
 #include "testsupport.h"
+#include "version.h"
 
 namespace {
 
@@ -51,6 +52,10 @@ std::vector<std::string> Typed(std::vector<std::string> Args) {
 
 std::string Syntax(const std::string &Program) {
   return "Syntax : " + Program + " [--count | --check] <CheatFileIn>\n\n";
+}
+
+std::string Unknown(const std::string &Option) {
+  return "cheatlines-games: unknown option '" + Option + "'; try --help\n";
 }
 
 std::string Help(const std::string &Program) {
@@ -154,8 +159,12 @@ std::vector<GamesRow> CommonRows() {
       {"DoubleDashEndsTheOptions", Typed({"--count", "--", "in.txt"}), "[a:x]\n", "0\t0\ta\n", "", 0},
       {"DashAloneIsAList", Typed({"-"}), {}, "", "\nUnable to read '-' !\n\n", 2},
       {"OptionAfterTheList", Typed({"in.txt", "--check"}), "[a:x]\nB\n", "in.txt:2: entry skipped: it has no '=' after its key\n", "", 1},
-      {"UnknownOption", Typed({"--list", "in.txt"}), "[a:x]\n", "", Syntax(Binary), 99},
-      {"ShortOptionUnknown", Typed({"-c", "in.txt"}), "[a:x]\n", "", Syntax(Binary), 99},
+      {"UnknownOption", Typed({"--cout", "in.txt"}), "[a:x]\n", "", Unknown("--cout") + Syntax(Binary), 99},
+      {"UnknownOptionAfterTheList", Typed({"in.txt", "--list"}), "[a:x]\n", "", Unknown("--list") + Syntax(Binary), 99},
+      {"ShortOptionUnknown", Typed({"-c", "in.txt"}), "[a:x]\n", "", Unknown("-c") + Syntax(Binary), 99},
+      {"UnknownOptionEscaped", Typed({"--\x1B[2J", "in.txt"}), "[a:x]\n", "", Unknown("--\\x1b[2J") + Syntax(Binary), 99},
+      {"UnknownOptionFirstOfTwo", Typed({"--count", "--cout", "--x", "in.txt"}), "[a:x]\n", "", Unknown("--cout") + Syntax(Binary), 99},
+      {"CountTwice", Typed({"--count", "--count", "in.txt"}), "[a:x]\n", "", Syntax(Binary), 99},
       {"CountAndCheckTogether", Typed({"--count", "--check", "in.txt"}), "[a:x]\n", "", Syntax(Binary), 99},
       {"OptionWithoutList", Typed({"--check"}), {}, "", Syntax(Binary), 99},
       {"Help", Typed({"--help", "--bogus"}), {}, Help(Binary), "", 0},

@@ -1,7 +1,8 @@
 # The texts that the packages make: run as `cmake -P`, it stops with an error
 # naming each case whose text comes out wrong.
-cmake_minimum_required(VERSION 3.20)
+cmake_minimum_required(VERSION 3.18...3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/package-text.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/version.cmake)
 
 function(Expect Case Actual Expected)
   if(NOT "${Actual}" STREQUAL "${Expected}")
@@ -22,19 +23,51 @@ foreach(Row "1.1.0;2026-12-30" "1.10.0;2027-01-05" "1.0.0;2026-12-23" "1.0;" "1x
   Expect("release date of ${Version}" "${Date}" "${Expected}")
 endforeach()
 
-# The Debian changelog holds that entry's items only, and a date line whose
-# weekday is right across month, leap-day and century edges.
-CheatlinesDebianChangelog("${Changelog}" 1.1.0 "Dev <dev@x.invalid>" Debian)
-Expect("Debian changelog of 1.1.0" "${Debian}"
-       "cheatlines (1.1.0) unstable; urgency=medium\n\n  * Two words\n    on two lines.\n  * Three.\n  * Four.\n\n -- Dev <dev@x.invalid>  Wed, 30 Dec 2026 00:00:00 +0000\n")
+# The Debian changelog of a release holds its entry and every older one; a
+# build of no release gets a stanza of its own first, with the unreleased
+# items, dated by its commit. The weekday is right across month, leap-day
+# and century edges.
+set(Contact "Dev <dev@x.invalid>")
+set(Older "cheatlines (1.0.0) unstable; urgency=medium\n\n  * Five.\n\n -- ${Contact}  Wed, 23 Dec 2026 00:00:00 +0000\n")
+set(Release "cheatlines (1.1.0) unstable; urgency=medium\n\n  * Two words\n    on two lines.\n  * Three.\n  * Four.\n\n -- ${Contact}  Wed, 30 Dec 2026 00:00:00 +0000\n")
+CheatlinesDebianChangelog("${Changelog}" 1.1.0 "" "${Contact}" Debian)
+Expect("Debian changelog of 1.1.0" "${Debian}" "${Release}\n${Older}")
+CheatlinesDebianChangelog("${Changelog}" 1.0.0 "" "${Contact}" Debian)
+Expect("Debian changelog of 1.0.0" "${Debian}" "${Older}")
+string(REPLACE "## [Unreleased]\n" "## [Unreleased]\n\n### Fixed\n\n- Six.\n" Ahead "${Changelog}")
+CheatlinesDebianChangelog("${Ahead}" 1.10.0+3.g1234abc "2027-01-06 13:04:05" "${Contact}" Debian)
+string(REGEX MATCH "^[^\n]*\n\n[^\n]*\n\n[^\n]*\n\ncheatlines \\(1.10.0\\)" Head "${Debian}")
+Expect("Debian changelog of a build after 1.10.0" "${Head}"
+       "cheatlines (1.10.0+3.g1234abc) unstable; urgency=medium\n\n  * Six.\n\n -- ${Contact}  Wed, 6 Jan 2027 13:04:05 +0000\n\ncheatlines (1.10.0)")
+CheatlinesDebianChangelog("## [1.0.0] - 2026-12-23\n\n- Five.\n" 1.0.0+g1234abc "2026-12-24 00:00:01" "${Contact}" Debian)
+Expect("Debian changelog of a build with nothing unreleased" "${Debian}"
+       "cheatlines (1.0.0+g1234abc) unstable; urgency=medium\n\n  * No changes recorded since the last release.\n\n -- ${Contact}  Thu, 24 Dec 2026 00:00:01 +0000\n\n${Older}")
 foreach(Row "2026-12-23;Wed, 23 Dec 2026" "2027-01-01;Fri, 1 Jan 2027" "2028-02-29;Tue, 29 Feb 2028"
             "2028-03-01;Wed, 1 Mar 2028" "2100-02-28;Sun, 28 Feb 2100" "2000-01-01;Sat, 1 Jan 2000")
   list(GET Row 0 Date)
   list(GET Row 1 Expected)
-  CheatlinesDebianChangelog("## [9.9.9] - ${Date}\n\n- Item.\n" 9.9.9 "D <d@x.invalid>" Debian)
+  CheatlinesDebianChangelog("## [9.9.9] - ${Date}\n\n- Item.\n" 9.9.9 "" "D <d@x.invalid>" Debian)
   string(REGEX MATCH "  [A-Z][a-z][a-z], [^\n]* 00:00:00" Line "${Debian}")
   Expect("date line of ${Date}" "${Line}" "  ${Expected} 00:00:00")
 endforeach()
+
+# The version of a build: the tag's on the tagged commit, its distance
+# after it, the version in CMakeLists.txt and the commit where no tag is at
+# hand (or the archive's placeholder was never filled in), never a bare
+# release for a changed tree.
+set(Hash 1234abcdef0123456789abcdef0123456789abcd)
+foreach(Row "v1.1.0;NO;1.1.0" "v1.1.0-5-g1234abcdef;NO;1.1.0+5.g1234abc" "v1.1.0-0-g1234abc;NO;1.1.0"
+            ";NO;1.2.0+g1234abc" "%(describe:match=v[0-9]*);NO;1.2.0+g1234abc"
+            "v1.1.0-rc1-2-g1234abc;NO;1.1.0-rc1+2.g1234abc" "v1.1.0;YES;1.1.0+0.g1234abc.dirty"
+            "v1.1.0-5-g1234abc;YES;1.1.0+5.g1234abc.dirty" ";YES;1.2.0+g1234abc.dirty")
+  list(GET Row 0 Describe)
+  list(GET Row 1 Dirty)
+  list(GET Row 2 Expected)
+  CheatlinesVersion(1.2.0 "${Describe}" ${Hash} ${Dirty} Version)
+  Expect("version of [${Describe}], changed ${Dirty}" "${Version}" "${Expected}")
+endforeach()
+CheatlinesVersion(1.2.0 "v1.1.0" "" NO Version)
+Expect("version without a commit" "${Version}" "1.2.0+unknown")
 
 # The copyright file: the holders from the licence's copyright line, its text
 # indented by one space, each empty line a lone dot.

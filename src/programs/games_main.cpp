@@ -10,6 +10,7 @@
 #include "listcheck.h"
 #include "listfile.h"
 #include "proc.h"
+#include "version.h"
 
 // The status of a check that found something.
 constexpr int StatusFindings = 1;
@@ -35,6 +36,14 @@ static void PrintError(const std::string &Text) {
 static int Syntax(const char *ProgramName) {
   PrintError(std::string("Syntax : ") + ProgramName + " [--count | --check] <CheatFileIn>\n\n");
   return StatusSyntax;
+}
+
+// An option that the lister does not know: which one, and where the options
+// are told, then the syntax line.
+static int UnknownOption(const char *ProgramName, const char *Option) {
+  PrintError("cheatlines-games: unknown option '" + EscapeText(Option, std::strlen(Option)) +
+             "'; try --help\n");
+  return Syntax(ProgramName);
 }
 
 static int Unreadable(const char *CheatFileIn) {
@@ -216,8 +225,10 @@ int main(int argc, char **argv) {
       Mode = CountGames;
     } else if (Mode == ListNames && std::strcmp(Argument, "--check") == 0) {
       Mode = CheckGames;
-    } else {
+    } else if (std::strcmp(Argument, "--count") == 0 || std::strcmp(Argument, "--check") == 0) {
       return Syntax(ProgramName);
+    } else {
+      return UnknownOption(ProgramName, Argument);
     }
   }
   // Exactly one list: a second name would be a list the user expects to see.
