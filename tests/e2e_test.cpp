@@ -542,26 +542,12 @@ std::vector<Row> MakeRows() {
 // The environment of the run: this one's, with the orders and the preload
 // of the fault library when the row has a Fault. POSIX only.
 std::vector<std::string> ChildEnvironment(const Row &R) {
-  std::vector<std::string> Variables;
-  std::string Asan = "ASAN_OPTIONS=";
-  for (char **Variable = environ; *Variable; Variable++) {
-    if (std::strncmp(*Variable, Asan.c_str(), Asan.size()) == 0)
-      Asan = std::string(*Variable) + ":";
-    else
-      Variables.emplace_back(*Variable);
-  }
-  if (R.Fault) {
-    Variables.push_back("LD_PRELOAD=" +
-                        (std::strcmp(R.Fault, "nomem") == 0 ? AllocShim : FaultShim));
-    Variables.push_back(std::string("CHEATLINES_FAULT=") + R.Fault);
-    Variables.push_back("CHEATLINES_FAULT_FILE=" + R.OutPath);
-    Variables.push_back("CHEATLINES_FAULT_AFTER=" + std::to_string(R.FaultAfter));
-    // A sanitized tool wants its runtime first; the library needs none.
-    Asan += "verify_asan_link_order=0";
-  }
-  if (Asan.back() != '=')
-    Variables.push_back(Asan);
-  return Variables;
+  if (!R.Fault)
+    return {};
+  return FaultEnvironment(std::strcmp(R.Fault, "nomem") == 0 ? AllocShim : FaultShim,
+                          {std::string("CHEATLINES_FAULT=") + R.Fault,
+                           "CHEATLINES_FAULT_FILE=" + R.OutPath,
+                           "CHEATLINES_FAULT_AFTER=" + std::to_string(R.FaultAfter)});
 }
 #endif
 

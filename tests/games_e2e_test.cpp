@@ -232,22 +232,10 @@ const std::string FaultShim;
 // This process's environment, with the preload of the fault library and its
 // orders when the row has a Fault.
 std::vector<std::string> ChildEnvironment(const GamesRow &R) {
-  std::vector<std::string> Variables;
   if (!R.Fault)
-    return Variables;
-  std::string Asan = "ASAN_OPTIONS=";
-  for (char **Variable = environ; *Variable; Variable++) {
-    if (std::strncmp(*Variable, Asan.c_str(), Asan.size()) == 0)
-      Asan = std::string(*Variable) + ":";
-    else
-      Variables.emplace_back(*Variable);
-  }
-  Variables.push_back("LD_PRELOAD=" + FaultShim);
-  Variables.push_back(std::string("CHEATLINES_FAULT=") + R.Fault);
-  Variables.push_back("CHEATLINES_FAULT_AFTER=" + std::to_string(R.FaultAfter));
-  // A sanitized tool wants its runtime first; the library needs none.
-  Variables.push_back(Asan + "verify_asan_link_order=0");
-  return Variables;
+    return {};
+  return FaultEnvironment(FaultShim, {std::string("CHEATLINES_FAULT=") + R.Fault,
+                                      "CHEATLINES_FAULT_AFTER=" + std::to_string(R.FaultAfter)});
 }
 
 // Runs the row's program on the first CPU of this thread's mask alone, which

@@ -246,4 +246,21 @@ Result RunProgram(const std::string &Binary, const std::vector<std::string> &Arg
   return Got;
 }
 
+std::vector<std::string> FaultEnvironment(const std::string &Library,
+                                          const std::vector<std::string> &Orders) {
+  std::vector<std::string> Variables;
+  std::string Asan = "ASAN_OPTIONS=";
+  for (char **Variable = environ; *Variable; Variable++) {
+    if (std::strncmp(*Variable, Asan.c_str(), Asan.size()) == 0)
+      Asan = std::string(*Variable) + ":";
+    else
+      Variables.emplace_back(*Variable);
+  }
+  Variables.push_back("LD_PRELOAD=" + Library);
+  Variables.insert(Variables.end(), Orders.begin(), Orders.end());
+  // The library needs no runtime of the sanitizer's.
+  Variables.push_back(Asan + "verify_asan_link_order=0");
+  return Variables;
+}
+
 #endif

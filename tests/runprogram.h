@@ -34,6 +34,14 @@ struct RunOptions {
 Result RunProgram(const std::string &Binary, const std::vector<std::string> &Argv,
                   const std::string &Folder, const RunOptions &Options = {});
 
+#ifndef _WIN32
+// This process's environment with Library preloaded and Orders (each
+// NAME=VALUE) added, for a run under a fault library; a sanitized program is
+// told to let the library come before its runtime. POSIX only.
+std::vector<std::string> FaultEnvironment(const std::string &Library,
+                                          const std::vector<std::string> &Orders);
+#endif
+
 // Text as a console program's standard output carries it: on Windows, where
 // standard output is in text mode, each line feed becomes CR LF.
 std::string ConsoleBytes(const std::string &Text);
