@@ -68,15 +68,7 @@ macro(CheatlinesInstall)
     set(PackageSystem windows)
   else()
     install(TARGETS ${Programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-    # Debian's tools drop the compilers' notes from what they ship; the
-    # release programs do the same.
-    if(CHEATLINES_HARDEN AND CMAKE_OBJCOPY)
-      foreach(Program IN LISTS Programs)
-        add_custom_command(TARGET ${Program} POST_BUILD
-                           COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment $<TARGET_FILE:${Program}>
-                           VERBATIM)
-      endforeach()
-    endif()
+    # The programs drop the compilers' notes (src/programs/CMakeLists.txt).
 
     # The manual pages carry the version and its date (the build writes
     # them, cheatlines-version); compressed as Debian wants them, which man
