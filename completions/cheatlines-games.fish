@@ -27,6 +27,6 @@ complete -c cheatlines-games -n 'not __cheatlines_games_open' -f
 complete -c cheatlines-games -n '__cheatlines_games_open options' -l count \
     -d 'each game\'s entries and code lines'
 complete -c cheatlines-games -n '__cheatlines_games_open options' -l check \
-    -d 'what cheatlines reads otherwise than it looks'
+    -d 'the lines that cheatlines does not read as they look'
 complete -c cheatlines-games -n '__cheatlines_games_open options' -l help -d 'show the usage'
 complete -c cheatlines-games -n '__cheatlines_games_open options' -l version -d 'show the version'

@@ -131,7 +131,7 @@ fish)
     end")
   expected=$(printf '%s\n' 'desert rally	game|desk	game' . 'moonbase	game' . 'desert rally	game' \
     . . . 'sub/' . 'my list.txt' . . \
-    "--check	what cheatlines reads otherwise than it looks|--count	each game's entries and code lines" . \
+    "--check	the lines that cheatlines does not read as they look|--count	each game's entries and code lines" . \
     'my list.txt' . '-dash.txt' . . . 'desk	game' .)
   expect "fish completion" "$expected" "$got"
   ;;
