@@ -33,15 +33,15 @@ constexpr int MaxRetries = 100;
 // next, a new copy or the close of the descriptor, comes after it. The
 // handler runs on the thread that it interrupts, so ordering the compiler's
 // stores is all it takes.
-struct Guard {
+struct Guarding {
   OutputFile Output;
   dev_t Device; // the identity of the file that the run holds
   ino_t Inode;
 };
-Guard Guarded;
+Guarding Guarded;
 // The complement of Guarded, byte for byte: a crash may have written over
 // memory, and a copy that no longer matches its check is left alone.
-unsigned char GuardedCheck[sizeof(Guard)];
+unsigned char GuardedCheck[sizeof(Guarding)];
 volatile std::sig_atomic_t Armed = 0;
 
 // The signals that end a run, after the undo of an armed output: the
@@ -224,12 +224,9 @@ std::FILE *AbandonOutput(const OutputFile *Output, const FileIdentity *Opened) {
   return nullptr;
 }
 
-// A stream over the null device, made before the output is opened, whose
-// descriptor the output's later replaces (OpenStream): so nothing is
-// allocated from the open of the output to its release, and a run that runs
-// out of memory then still ends as it should. Null where it cannot be made.
-std::FILE *MakeStandInStream() {
-  int Fd = OpenRetrying("/dev/null", O_RDWR);
+// Fd, when it is one, as an unbuffered "a+b" stream; it is closed when the
+// stream cannot be made.
+std::FILE *UnbufferedStream(int Fd) {
   std::FILE *Stream = Fd >= 0 ? fdopen(Fd, "a+b") : nullptr;
   if (!Stream) {
     if (Fd >= 0)
@@ -238,6 +235,14 @@ std::FILE *MakeStandInStream() {
   }
   std::setvbuf(Stream, nullptr, _IONBF, 0);
   return Stream;
+}
+
+// A stream over the null device, made before the output is opened, whose
+// descriptor the output's later replaces (OpenStream): so nothing is
+// allocated from the open of the output to its release, and a run that runs
+// out of memory then still ends as it should. Null where it cannot be made.
+std::FILE *MakeStandInStream() {
+  return UnbufferedStream(OpenRetrying("/dev/null", O_RDWR));
 }
 
 // Wraps the output as a C stream through a descriptor of its own, so that
@@ -251,15 +256,7 @@ std::FILE *OpenStream(const OutputFile *Output, std::FILE *StandIn) {
       return nullptr;
     return StandIn;
   }
-  int StreamFd = fcntl(ToHandle(Output->Handle), F_DUPFD_CLOEXEC, 0);
-  std::FILE *Stream = StreamFd >= 0 ? fdopen(StreamFd, "a+b") : nullptr;
-  if (!Stream) {
-    if (StreamFd >= 0)
-      close(StreamFd);
-    return nullptr;
-  }
-  std::setvbuf(Stream, nullptr, _IONBF, 0);
-  return Stream;
+  return UnbufferedStream(fcntl(ToHandle(Output->Handle), F_DUPFD_CLOEXEC, 0));
 }
 
 // The handler's undo, which trusts nothing that a crash may have written
