@@ -57,6 +57,18 @@ void CloseDiskInput(DiskInput *Disk);
 // its input into blocks must leave a piece room enough.
 std::string MakeRawDosList(std::mt19937 *Random, std::size_t Size);
 
+// A random list of several games for the conversions of many games: the
+// sections of a game spread over it, names that are the same but for case
+// or that hide behind a NUL, a byte-order mark or a missing colon, entries
+// of many shapes, lines of several pieces whose later pieces begin with '[',
+// carriage returns anywhere, LF and CR LF line ends, sometimes a Ctrl-Z.
+std::string MakeManyGamesList(std::mt19937 *Random);
+
+// Game names as a user might type them for MakeManyGamesList's lists: those
+// of its sections, some in capitals, some repeated, some that no section
+// has; in the form given (the run lowers them).
+std::vector<std::string> PickGameNames(std::mt19937 *Random);
+
 // The first Limit bytes of the file at Path, or all of them; none when it
 // cannot be opened.
 std::optional<std::string> ReadFile(const std::filesystem::path &Path,
