@@ -2,6 +2,7 @@
 #define CHEATLINES_TESTSUPPORT_H
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -73,6 +74,11 @@ std::vector<std::string> PickGameNames(std::mt19937 *Random);
 // cannot be opened.
 std::optional<std::string> ReadFile(const std::filesystem::path &Path,
                                     std::size_t Limit = std::string::npos);
+
+// Makes the file Name end Gap bytes below the largest length that its file
+// system takes, keeping its first bytes; sparse, so that the gap costs no
+// disk space. Returns the new length, or 0.
+std::uint64_t PadToSizeLimit(const std::string &Name, std::uint64_t Gap);
 
 // How a test starts a program: the file to execute and the argument vector
 // it is given, argument 0 included.
