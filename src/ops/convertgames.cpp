@@ -1,35 +1,62 @@
 #include "convertgames.h"
 
 #include <new>
-#include <unordered_map>
 
 #include "cheatlist.h"
+#include "gametable.h"
 
 namespace {
 
-// The sections of every game, or of Wanted's alone, as the headers of Input
-// begin and end them; a new game, with all, gets the next index.
-void FindSections(DosInput *Input, GamesPlan *Plan,
-                  std::unordered_map<std::string, std::uint32_t> *Index, bool All) {
+// The games of the plan by name: each bucket holds a game's index + 1, by
+// the name's hash (the checker's, HashName), in open addressing, so that a
+// list with a game in every section costs a probe at each header (a
+// node-based map missed the cache twice there).
+struct GameIndex {
+  std::vector<std::uint32_t> Buckets;
+};
+
+// The bucket of Name: its game's, or the empty one where it would go.
+std::uint32_t *FindBucket(GameIndex *Index, const GamesPlan &Plan, const char *Name) {
+  std::size_t Mask = Index->Buckets.size() - 1;
+  for (std::size_t At = static_cast<std::size_t>(HashName(Name)) & Mask;; At = (At + 1) & Mask) {
+    std::uint32_t &Bucket = Index->Buckets[At];
+    if (Bucket == 0 || Plan.Games[Bucket - 1].Name == Name)
+      return &Bucket;
+  }
+}
+
+// The index of the game Name; a new one, with Add, is added to the plan.
+// NoSection for a new one without Add. May throw std::bad_alloc.
+std::uint32_t FindGame(GameIndex *Index, GamesPlan *Plan, const char *Name, bool Add) {
+  if (2 * (Plan->Games.size() + 1) > Index->Buckets.size()) {
+    Index->Buckets.assign(Index->Buckets.empty() ? 1024 : 4 * Index->Buckets.size(), 0);
+    for (std::size_t Game = 0; Game < Plan->Games.size(); Game++)
+      *FindBucket(Index, *Plan, Plan->Games[Game].Name.c_str()) =
+          static_cast<std::uint32_t>(Game + 1);
+  }
+  std::uint32_t *Bucket = FindBucket(Index, *Plan, Name);
+  if (*Bucket != 0)
+    return *Bucket - 1;
+  if (!Add)
+    return NoSection;
+  Plan->Games.push_back({Name, NoSection, NoSection});
+  *Bucket = static_cast<std::uint32_t>(Plan->Games.size());
+  return *Bucket - 1;
+}
+
+// The sections of every game, or of those already in the plan alone, as the
+// headers of Input begin and end them; with All a new game gets the next
+// index.
+void FindSections(DosInput *Input, GamesPlan *Plan, GameIndex *Index, bool All) {
   // The section whose end is the next header, if it is kept.
   std::uint32_t Open = NoSection;
   std::uint32_t OpenGame = NoSection;
-  std::string Name;
   while (ReadDosHeaderSieved(Input, nullptr, nullptr) > 0) {
     std::uint64_t At = DosPieceOffset(Input);
     ParseHeader(Input->Piece);
     std::uint32_t Game = NoSection;
-    if (ClassifySection(Cheat.Game) == SectionSelectable) {
-      Name.assign(Cheat.Game);
-      auto Found = Index->find(Name);
-      if (Found != Index->end()) {
-        Game = Found->second;
-      } else if (All) {
-        Game = static_cast<std::uint32_t>(Plan->Games.size());
-        Plan->Games.push_back({Name, NoSection, NoSection});
-        Index->emplace(Name, Game);
-      }
-    }
+    if (ClassifySection(Cheat.Game) == SectionSelectable)
+      Game = FindGame(Index, Plan, Cheat.Game, All);
     if (Open != NoSection && Game == OpenGame)
       continue;
     if (Open != NoSection)
@@ -52,18 +79,9 @@ void FindSections(DosInput *Input, GamesPlan *Plan,
 }
 
 ListResult BuildPlan(DosInput *Input, const std::vector<std::string> &Names, GamesPlan *Plan) {
-  std::unordered_map<std::string, std::uint32_t> Index;
-  for (const std::string &Name : Names) {
-    auto Found = Index.find(Name);
-    std::uint32_t Game = static_cast<std::uint32_t>(Plan->Games.size());
-    if (Found == Index.end()) {
-      Index.emplace(Name, Game);
-      Plan->Games.push_back({Name, NoSection, NoSection});
-    } else {
-      Game = Found->second;
-    }
-    Plan->Order.push_back(Game);
-  }
+  GameIndex Index;
+  for (const std::string &Name : Names)
+    Plan->Order.push_back(FindGame(&Index, Plan, Name.c_str(), true));
   if (Plan->Games.size() == 1) {
     // From the game's first header on, the list is read as one run reads it.
     if (FindGameSection(Input, Plan->Games[0].Name.c_str())) {
