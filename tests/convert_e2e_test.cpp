@@ -145,10 +145,11 @@ std::vector<ConvertRow> SystemRows() {
 #endif
 // clang-format on
 
+// Every row: the common ones, then this system's.
 std::vector<ConvertRow> MakeRows() {
   std::vector<ConvertRow> Rows = CommonRows();
-  for (ConvertRow &R : SystemRows())
-    Rows.push_back(std::move(R));
+  std::vector<ConvertRow> Own = SystemRows();
+  Rows.insert(Rows.end(), Own.begin(), Own.end());
   return Rows;
 }
 
