@@ -66,15 +66,6 @@ std::string Syntax() {
          " --convert <CheatFileIn> <CheatFileOut> [<GameName>...]\n\n";
 }
 
-// A list whose blocks fill the output's buffer several times over, so that a
-// run writes in several writes and can end after the first.
-std::string DenseList() {
-  std::string Raw;
-  for (const char *Game : {"g1", "g2", "g3", "g4"})
-    Raw += std::string("[") + Game + ":x]\r\n" + RepeatText("L=4E0E:05:00:0:Lives\r\n", 15000);
-  return Raw;
-}
-
 // clang-format off
 std::vector<ConvertRow> CommonRows() {
   return {
@@ -117,6 +108,15 @@ std::vector<ConvertRow> SystemRows() {
 }
 
 #else
+
+// A list whose blocks fill the output's buffer several times over, so that a
+// run writes in several writes and can end after the first.
+std::string DenseList() {
+  std::string Raw;
+  for (const char *Game : {"g1", "g2", "g3", "g4"})
+    Raw += std::string("[") + Game + ":x]\r\n" + RepeatText("L=4E0E:05:00:0:Lives\r\n", 15000);
+  return Raw;
+}
 
 std::vector<ConvertRow> SystemRows() {
   const std::string Dense = DenseList();
@@ -166,8 +166,8 @@ RunOptions Options(const ConvertRow &R) {
 #else
   if (!R.Fault)
     return {};
-  return {FaultEnvironment(FaultShim, {std::string("CHEATLINES_FAULT=") + R.Fault,
-                                       "CHEATLINES_FAULT_FILE=out.txt"})};
+  return {FaultEnvironment(
+      FaultShim, {std::string("CHEATLINES_FAULT=") + R.Fault, "CHEATLINES_FAULT_FILE=out.txt"})};
 #endif
 }
 
@@ -268,8 +268,8 @@ TEST(ConvertRuns, LeaveWhatTheLoopOfRunsLeaves) {
       if (Want)
         ExpectBytes("the list after the runs", *Want, *Got);
       if (Names.empty())
-        ExpectBytes("the figures", RunProgram(Games, {Games, "--count", "in.txt"}, Folder.string()).Out,
-                    One.Out);
+        ExpectBytes("the figures",
+                    RunProgram(Games, {Games, "--count", "in.txt"}, Folder.string()).Out, One.Out);
     }
   }
   std::error_code Error;

@@ -40,8 +40,8 @@ ManyConverted ConvertOneByOne(const std::string &Raw, std::vector<std::string> N
   for (const std::string &Name : Names) {
     auto Input = OpenMemoryInput(Raw);
     std::int64_t Count = 0;
-    Result.Done = ConvertCheats(Input.get(), Output, Name.c_str(), &Count) == ConvertDone &&
-                  Result.Done;
+    Result.Done =
+        ConvertCheats(Input.get(), Output, Name.c_str(), &Count) == ConvertDone && Result.Done;
     Result.Lines.push_back(Count);
     CloseDosInput(Input.get());
   }
@@ -148,7 +148,10 @@ TEST(PlanGames, KeepsTheSectionsOfTheGamesWanted) {
       {"every game", {}, {"a", "b"}, {0, 1}, {{0, 24}, {24, 30}, {40, 58}}},
       {"one name", {"b"}, {"b"}, {0}, {{24, DosFileEnd}}},
       {"one name twice", {"a", "a"}, {"a"}, {0, 0}, {{0, DosFileEnd}}},
-      {"names, one without a section", {"b", "nosuch", "b"}, {"b", "nosuch"}, {0, 1, 0},
+      {"names, one without a section",
+       {"b", "nosuch", "b"},
+       {"b", "nosuch"},
+       {0, 1, 0},
        {{24, 30}}},
   };
   for (const Row &R : Rows) {

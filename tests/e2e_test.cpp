@@ -189,7 +189,6 @@ void RequireNoEmulator() {
     GTEST_SKIP() << "started through " << ToolEmulator() << ", the tool always gets an argument 0";
 }
 
-
 #endif
 
 // A start without the standard descriptors in Fds (a daemon, a cron job, a

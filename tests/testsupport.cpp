@@ -121,8 +121,9 @@ void CloseDiskInput(DiskInput *Disk) {
 namespace {
 
 // The names of MakeManyGamesList's sections.
-const char *const ManyGames[] = {"game1", "g2", "other", "game", "game12", "a b", "-dash",
-                                 "\xC3\xBC", "longgamename17ch", "Caps"};
+const char *const ManyGames[] = {
+    "game1", "g2", "other", "game", "game12", "a b", "-dash", "\xC3\xBC", "longgamename17ch",
+    "Caps"};
 
 std::string RandomEntry(std::mt19937 *Random) {
   auto Pick = [&](std::size_t Count) { return static_cast<std::size_t>((*Random)() % Count); };
@@ -151,7 +152,9 @@ std::string RandomEntry(std::mt19937 *Random) {
 std::string MakeManyGamesList(std::mt19937 *Random) {
   auto Pick = [&](std::size_t Count) { return static_cast<std::size_t>((*Random)() % Count); };
   bool Dos = Pick(2) == 0;
-  auto End = [&] { return Pick(8) == 0 ? std::string(Dos ? "\n" : "\r\n") : (Dos ? "\r\n" : "\n"); };
+  auto End = [&] {
+    return Pick(8) == 0 ? std::string(Dos ? "\n" : "\r\n") : (Dos ? "\r\n" : "\n");
+  };
   std::string List = Pick(10) == 0 ? "\xEF\xBB\xBF" : "";
   List += "K=1:2:3:0:before any section" + End();
   std::size_t Sections = 2 + Pick(10);
@@ -199,7 +202,8 @@ std::vector<std::string> PickGameNames(std::mt19937 *Random) {
   std::vector<std::string> Names;
   std::size_t Count = 1 + Pick(5);
   for (std::size_t Index = 0; Index < Count; Index++) {
-    std::string Name = Pick(6) == 0 ? "nosuch" : ManyGames[Pick(sizeof ManyGames / sizeof ManyGames[0])];
+    std::string Name =
+        Pick(6) == 0 ? "nosuch" : ManyGames[Pick(sizeof ManyGames / sizeof ManyGames[0])];
     if (Pick(4) == 0)
       for (char &C : Name)
         C = C >= 'a' && C <= 'z' ? static_cast<char>(C - 'a' + 'A') : C;

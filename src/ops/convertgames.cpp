@@ -156,8 +156,8 @@ ConvertResult ConvertGames(DosInput *Input, DosOutput *Output, GamesPlan *Plan) 
     const PlannedGame &Game = Plan->Games[Plan->Order[Turn]];
     At.Turn = Turn;
     At.Section = Game.First;
-    ConvertResult Result = ConvertStretches(Input, Output, Game.Name.c_str(), NextSection, &At,
-                                            &Plan->Figures[Turn]);
+    ConvertResult Result =
+        ConvertStretches(Input, Output, Game.Name.c_str(), NextSection, &At, &Plan->Figures[Turn]);
     if (Result != ConvertDone)
       return Result;
   }

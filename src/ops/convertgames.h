@@ -37,9 +37,9 @@ struct PlannedGame {
 // What the first pass found: the games, the order to convert them in, their
 // sections, and room for each conversion's figures.
 struct GamesPlan {
-  std::vector<PlannedGame> Games;     // each game once
-  std::vector<std::uint32_t> Order;   // the conversions, as indices into Games
-  std::vector<GameSection> Sections;  // in file order
+  std::vector<PlannedGame> Games;      // each game once
+  std::vector<std::uint32_t> Order;    // the conversions, as indices into Games
+  std::vector<GameSection> Sections;   // in file order
   std::vector<ConvertFigures> Figures; // one for each conversion, by ConvertGames
 };
 

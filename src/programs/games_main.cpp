@@ -6,8 +6,8 @@
 
 #include "console.h"
 #include "frontend.h"
-#include "games_convert.h"
 #include "gamelist.h"
+#include "games_convert.h"
 #include "listcheck.h"
 #include "listfile.h"
 #include "proc.h"
