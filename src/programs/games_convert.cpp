@@ -31,8 +31,10 @@ int Fail(int Status, const std::string &Text) {
   return Status;
 }
 
+// Built by appending: g++ 12 warns falsely (-Wrestrict) on a literal +
+// std::string once optimised.
 std::string Quoted(const char *Name) {
-  return "'" + EscapeText(Name, std::strlen(Name)) + "'";
+  return std::string("'").append(EscapeText(Name, std::strlen(Name))).append("'");
 }
 
 // The run after the checks: both passes, then the close, which undoes
@@ -68,7 +70,8 @@ int Report(const GamesPlan &Plan) {
     const PlannedGame &Game = Plan.Games[Plan.Order[Turn]];
     PrintCount(&Out, Plan.Figures[Turn].Entries, Plan.Figures[Turn].Lines, Game.Name);
     if (Game.First == NoSection)
-      Warnings += "cheatlines-games: no section selects " + Quoted(Game.Name.c_str()) + "\n";
+      Warnings +=
+          std::string("cheatlines-games: no section selects ") + Quoted(Game.Name.c_str()) + "\n";
   }
   FlushConsole(&Out);
   PrintError(Warnings);
@@ -88,7 +91,7 @@ int ConvertNamed(const char *CheatFileIn, const char *CheatFileOut,
     return Fail(StatusUnreadable, std::string("\nUnable to read '") + CheatFileIn + "' !\n\n");
   case RunNotAFile:
     // The list is read twice, and a pipe's bytes only once.
-    return Fail(StatusUnreadable, "cheatlines-games: " + Quoted(CheatFileIn) +
+    return Fail(StatusUnreadable, std::string("cheatlines-games: ") + Quoted(CheatFileIn) +
                                       " is not a file: --convert reads its list twice, so save "
                                       "a pipe's list to a file first\n");
   case RunUnwritable:
