@@ -220,13 +220,15 @@ INSTANTIATE_TEST_SUITE_P(Rows, Convert, testing::ValuesIn(MakeRows()),
                            return Info.param.Name;
                          });
 
-// The names of a listing's standard output, one a line.
+// The names of a listing's standard output, one a line (on Windows each
+// ending in CR LF, as console text does there).
 std::vector<std::string> SplitLines(const std::string &Text) {
+  const std::size_t LineEnd = ConsoleBytes("\n").size();
   std::vector<std::string> Lines;
   for (std::size_t At = 0; At < Text.size();) {
-    std::size_t End = Text.find('\n', At);
+    std::size_t End = Text.find(ConsoleBytes("\n"), At);
     Lines.push_back(Text.substr(At, End - At));
-    At = End + 1;
+    At = End + LineEnd;
   }
   return Lines;
 }
