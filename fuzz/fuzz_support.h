@@ -10,6 +10,7 @@
 #include "dosread.h"
 #include "doswrite.h"
 #include "kernels.h"
+#include "readers.h"
 
 // Ends the run with What on standard error when Holds is false, so that both
 // libFuzzer and the replay see a crash and keep the input.

@@ -89,23 +89,6 @@ std::filesystem::path MakeTempFolder(const std::string &Prefix) {
   return {};
 }
 
-DiskInput OpenDiskInput(const std::string &Raw) {
-  DiskInput Disk{MakeTempFolder("cheatlines-disk"), std::make_unique<DosInput>()};
-  std::filesystem::path List = Disk.Folder / "list.txt";
-  EXPECT_TRUE(WriteFile(List, Raw));
-  std::FILE *File = OpenInputFile(List.string().c_str());
-  EXPECT_NE(File, nullptr);
-  AttachDosInput(Disk.Input.get(), File, ActiveDosKernel());
-  return Disk;
-}
-
-void CloseDiskInput(DiskInput *Disk) {
-  if (Disk->Input->File != nullptr)
-    CloseDosInput(Disk->Input.get());
-  std::error_code Error;
-  std::filesystem::remove_all(Disk->Folder, Error);
-}
-
 std::string MakeRawDosList(std::mt19937 *Random, std::size_t Size) {
   std::string Raw;
   while (Raw.size() < Size) {

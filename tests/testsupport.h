@@ -41,16 +41,6 @@ std::filesystem::path MakeTempFolder(const std::string &Prefix);
 // Replaces the file at Path with Bytes; returns whether all were written.
 bool WriteFile(const std::filesystem::path &Path, const std::string &Bytes);
 
-// Raw as a list on disk, open for reading as the programs open their input,
-// in its own temporary folder, which closing removes: for the reading at
-// offsets that files allow and memory streams do not.
-struct DiskInput {
-  std::filesystem::path Folder;
-  std::unique_ptr<DosInput> Input;
-};
-DiskInput OpenDiskInput(const std::string &Raw);
-void CloseDiskInput(DiskInput *Disk);
-
 // At least Size bytes of lines of every length, a few of several pieces'
 // length among them, with carriage returns close together: the bytes after
 // them are data, line feeds and Ctrl-Z included, so that a reader that cuts

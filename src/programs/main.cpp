@@ -1,3 +1,4 @@
+#include <charconv>
 #include <cstdint>
 
 #include "convert.h"
@@ -20,18 +21,19 @@ static OutputFile HeldOutput;
 // pieces read may then be cut in the middle of a line.
 static bool WasCutShort(DosInput *In, std::uint64_t SizeAtOpen) {
   std::uint64_t SizeNow = 0;
-  return DosInputReachedFileEnd(In) && CanReadListAt(In->File, &SizeNow) && SizeNow < SizeAtOpen;
+  return DosInputReachedFileEnd(In) && GetRegularFileSize(In->File, &SizeNow) &&
+         SizeNow < SizeAtOpen;
 }
 
 // Prints the message of a run that ends with Status and returns Status;
 // Name is the file that the message names.
 static int Fail(int Status, const char *Name) {
   if (Status == StatusSameName)
-    PrintStdout("Input and Output files must have a different name !\n\n");
+    PrintStdout({"Input and Output files must have a different name !\n\n"});
   else if (Status == StatusUnreadable)
-    PrintStdout("\nUnable to read '%s' !\n\n", Name);
+    PrintStdout({"\nUnable to read '", Name, "' !\n\n"});
   else
-    PrintStdout("\nUnable to write '%s' !\n\n", Name);
+    PrintStdout({"\nUnable to write '", Name, "' !\n\n"});
   return Status;
 }
 
@@ -56,7 +58,7 @@ int main(int argc, char **argv) {
   // A pipe, a device and a file whose size the system does not keep are
   // read to the end that the reading finds.
   std::uint64_t SizeAtOpen = 0;
-  bool Sized = CanReadListAt(Input.File, &SizeAtOpen);
+  bool Sized = GetRegularFileSize(Input.File, &SizeAtOpen);
   if (IsSameFile(CheatFileIn, CheatFileOut))
     return Fail(StatusSameName, CheatFileOut);
   std::FILE *OutputStream = OpenOutputFile(&HeldOutput, CheatFileOut);
@@ -73,8 +75,8 @@ int main(int argc, char **argv) {
   }
   AttachDosOutput(&Output, OutputStream);
 
-  PrintStdout("\nAdding cheats for game '%s' in '%s' into '%s' .... ", GameName, CheatFileIn,
-              CheatFileOut);
+  PrintStdout({"\nAdding cheats for game '", GameName, "' in '", CheatFileIn, "' into '",
+               CheatFileOut, "' .... "});
 
   std::int64_t Count = 0;
   ConvertResult Result = ConvertCheats(&Input, &Output, GameName, &Count);
@@ -93,6 +95,8 @@ int main(int argc, char **argv) {
   if (Result != ConvertDone)
     return Fail(StatusUnwritable, CheatFileOut);
 
-  PrintStdout("\n%lld cheat codes have been added.\n\n", static_cast<long long>(Count));
+  char Digits[24] = {};
+  std::to_chars(Digits, Digits + sizeof Digits - 1, Count);
+  PrintStdout({"\n", Digits, " cheat codes have been added.\n\n"});
   return StatusDone;
 }
