@@ -32,12 +32,17 @@ DosBlockNext CutPieces(void *Context, const DosBlock &Block) {
   bool MidLine = !T->Owned.empty() && T->Owned.back() != '\n';
   T->Shaped = T->Shaped && Block.Offset == T->Owned.size() && Block.Own <= Block.Length &&
               Block.MidLine == MidLine;
-  bool HasFeed = std::memchr(Block.Raw, '\n', Block.Length) != nullptr;
-  if (!Block.Last)
-    T->Shaped = T->Shaped && (Block.Raw[Block.Own - 1] == '\n' ||
-                              (!HasFeed && Block.Length - Block.Own == MaxPieceRaw));
-  else
+  if (Block.Last) {
     T->Shaped = T->Shaped && Block.Own == Block.Length;
+  } else {
+    // The last line feed of the last MaxPieceRaw bytes ends the block's
+    // lines; without one, they end MaxPieceRaw bytes before its end.
+    std::size_t TailAt = Block.Length - MaxPieceRaw;
+    bool TailFeed = std::memchr(Block.Raw + TailAt, '\n', MaxPieceRaw) != nullptr;
+    T->Shaped = T->Shaped && Block.Own >= TailAt &&
+                std::memchr(Block.Raw + Block.Own, '\n', Block.Length - Block.Own) == nullptr &&
+                (TailFeed ? Block.Raw[Block.Own - 1] == '\n' : Block.Own == TailAt);
+  }
   T->Owned.append(Block.Raw, Block.Own);
   std::size_t At = T->Resume;
   char Piece[MaxPiece + 1];

@@ -57,8 +57,10 @@ DosBlocksResult ReadDosBlocks(DosInput *Input, std::size_t Size, DosBlockReader 
     std::memset(Raw + Length, 0, DosInputPad);
     std::size_t Own = Length;
     if (!Last) {
-      std::size_t Feed = std::string_view(Bytes, Got).rfind('\n');
-      Own = Feed != std::string_view::npos ? Carry + Feed + 1 : Length - MaxPieceRaw;
+      // Only the last MaxPieceRaw bytes are searched: a line that begins
+      // before them is longer than a piece, and read as pieces in any case.
+      std::size_t Feed = std::string_view(Bytes + Got - MaxPieceRaw, MaxPieceRaw).rfind('\n');
+      Own = Feed != std::string_view::npos ? Length - MaxPieceRaw + Feed + 1 : Length - MaxPieceRaw;
     }
     DosBlockNext Next = Read(Context, {Raw, Length, Own, Offset, MidLine, Last});
     if (Last || Next == DosBlocksStopped)

@@ -20,10 +20,10 @@ struct DosBlock {
   bool MidLine;         // Raw[0] continues a line that an earlier block began
   bool Last;            // no bytes follow Raw[Length): the file ended, or a read failed
 };
-// Own ends after the block's last line feed; when there is none, it leaves
-// MaxPieceRaw bytes after it (so a piece that begins before Own ends within
-// Raw[0, Length)), and the next block is MidLine. In the last block, Own is
-// Length.
+// Own ends after the last line feed of the block's last MaxPieceRaw bytes;
+// when there is none, it leaves MaxPieceRaw bytes after it (so a piece that
+// begins before Own ends within Raw[0, Length)), and the next block is
+// MidLine. In the last block, Own is Length.
 
 // The smallest block: a line feed's absence still leaves the block lines.
 constexpr std::size_t MinDosBlock = 2 * MaxPieceRaw;

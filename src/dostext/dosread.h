@@ -42,8 +42,6 @@ struct DosKernel {
   // gone, so that each byte is looked at about once, however long the lines.
   std::size_t (*SkipPieces)(const char *Raw, std::size_t At, std::size_t End, std::size_t *Mark,
                             HeaderPassing *Passing);
-  // The last byte of Text[0, Length) that is A or B, or ScanNotFound.
-  std::size_t (*FindLastEither)(const char *Text, std::size_t Length, char A, char B);
 };
 
 // Size of the raw block read from the input at a time.
