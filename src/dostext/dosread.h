@@ -51,7 +51,8 @@ constexpr std::size_t DosInputBlock = 1 << 18;
 // or stretches; what they hold there is never used.
 constexpr std::size_t DosInputPad = 64;
 
-// An input cheat list open for reading, with its read-ahead block.
+// An input cheat list open for reading, with the block of raw bytes read
+// from it (Raw), which the reader refills when the bytes left run short.
 struct DosInput {
   std::FILE *File;
   const DosKernel *Kernel; // the routines that it is read with
@@ -87,7 +88,7 @@ std::size_t ReadDosPiece(DosInput *Input);
 // does so after a header handed out.
 std::size_t ReadDosHeaderSieved(DosInput *Input, DosHeaderSieve Sieve, const void *Context);
 
-// The raw bytes read ahead and not yet consumed, for a caller that takes
+// The raw bytes read and not yet consumed, for a caller that takes
 // plain lines where they were read: returns them and sets *Length, which is
 // 0 once the input has ended. DosInputPad bytes after them are readable.
 // Reads nothing: ReadDosPiece reads on when the bytes run short.
