@@ -168,11 +168,14 @@ TEST(CheckList, ReadErrorIsReported) {
 }
 
 TEST(CheckList, EachAllocationThatFailsEndsTheCheckCleanly) {
-  // Blocks so small that the runs grow over several, games and findings on
-  // the way, and the game table's growth.
+  // Blocks so small that the list spans a dozen, with runs to grow in each,
+  // games, findings and pieces on the way.
   std::string Raw = "[Moon:x]\n";
-  for (int Game = 0; Raw.size() < 12 * MinDosBlock; Game++)
-    Raw += "[g" + std::to_string(Game) + ":x]\nA=1:2:3:4:x\n# comment\nB=1:2\n";
+  for (int Section = 0; Raw.size() < 12 * MinDosBlock; Section++) {
+    Raw += "[g" + std::to_string(Section % 8) + ":x]\nB=1:2\n";
+    for (int Line = 0; Line < 200; Line++)
+      Raw += "A=1:2:3:4:x\n# comment\n";
+  }
   const CheckReading Small{MinDosBlock, false};
   for (CheckDepth Depth : {CheckSections, CheckEverything}) {
     const Checked Whole = Check(Raw, Depth, Small);
@@ -191,6 +194,7 @@ TEST(CheckList, EachAllocationThatFailsEndsTheCheckCleanly) {
       if (Result == ListDone) {
         EXPECT_EQ(Games.size(), Whole.Games.size()) << Allowed;
         EXPECT_EQ(Findings.size(), Whole.Findings.size()) << Allowed;
+        EXPECT_GT(Allowed, 0) << "the check ended whole with every allocation refused";
         break;
       }
       ASSERT_EQ(Result, ListNoMemory) << Depth << ", after " << Allowed << " allocations";
