@@ -11,7 +11,7 @@
 #include "lineclass.h"
 #include "listcheck.h"
 
-// The state of one run of CheckList, which the checker that takes the
+// The state of one run of CheckList, which the checker that reads the
 // blocks in order (listcheck.cpp) and the findings (findings.cpp) share.
 
 // Where the reading is: in a section that a game name selects, or not.
