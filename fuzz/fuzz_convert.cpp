@@ -38,7 +38,7 @@ namespace {
 
 constexpr std::size_t MaxGameName = 16;
 
-// A read-ahead block of filler costs a thousand small inputs: shift only a few.
+// An input block of filler costs a thousand small inputs: shift only a few.
 constexpr std::uint64_t ShiftOneIn = 64;
 
 // Large buffers: kept off the stack.
@@ -343,7 +343,7 @@ void CheckConversion(const std::string &File, const char *GameName, std::uint64_
   }
 
   // Some inputs also run behind comment lines that move them across the end
-  // of the read-ahead block, where the reader refills.
+  // of the input block, where the reader refills.
   if (Seed % ShiftOneIn == 0) {
     std::size_t Reach = File.size() < 8192 ? File.size() : 8192;
     std::size_t FillerSize = DosInputBlock - Below(Seed >> 8, MaxPieceRaw + Reach + 1);

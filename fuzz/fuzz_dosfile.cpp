@@ -22,7 +22,7 @@
 
 namespace {
 
-// A read-ahead block of filler costs a thousand small inputs: shift only a few.
+// An input block of filler costs a thousand small inputs: shift only a few.
 constexpr std::uint64_t ShiftOneIn = 64;
 
 // Large buffers: kept off the stack.
@@ -284,7 +284,7 @@ void CheckFileLayer(const char *Raw, std::size_t Size, std::uint64_t Seed) {
   CheckWriting(Raw, Size, Seed);
 }
 
-// Only the stream readers keep state across the read-ahead block's end, and
+// Only the stream readers keep state across the input block's end, and
 // ReadDosHeader is where they skip: that is what a shifted input checks.
 void CheckShiftedFileLayer(const char *Raw, std::size_t Size, std::uint64_t Seed) {
   std::size_t Stop = 0;
@@ -303,7 +303,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
   WithEachKernel([&] { CheckFileLayer(Raw, Size, Seed); });
 
   // Some inputs are also read behind filler lines that move them across the
-  // end of the read-ahead block, where the reader refills.
+  // end of the input block, where the reader refills.
   if (Seed % ShiftOneIn == 0) {
     std::size_t Reach = Size < 8192 ? Size : 8192;
     std::size_t FillerSize = DosInputBlock - Below(Seed >> 8, MaxPieceRaw + Reach + 1);

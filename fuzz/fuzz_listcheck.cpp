@@ -10,7 +10,8 @@
 // exactly where the list begins with one. Findings come in the order of their pieces, with
 // their lines counted as the raw line feeds before them, and no message
 // holds a control byte. Lines that the reader skips, put in front, change no
-// figure. Every plan of the reading gives the same figures and findings.
+// figure. Every reading, line by line as pieces or classified in blocks of
+// any size, gives the same figures and findings.
 
 #include <algorithm>
 #include <cstddef>
@@ -22,7 +23,9 @@
 #include <vector>
 
 #include "cheatlist.h"
+#include "checkreading.h"
 #include "convert.h"
+#include "dosblocks.h"
 #include "dosread.h"
 #include "doswrite.h"
 #include "fuzz_support.h"
@@ -50,13 +53,15 @@ void KeepFinding(void *Context, const ListFinding &Finding) {
 }
 
 Checked Check(const std::string &File, CheckDepth Depth,
-              const CheckPlan &Plan = DefaultCheckPlan(4)) {
+              CheckReading Reading = ProgramsCheckReading()) {
+  CheckReading Before = UseCheckReading(Reading);
   std::FILE *In = OpenMemoryStream(File.data(), File.size());
   AttachDosInputStream(&Input, In, File.size());
   Checked Result;
-  Require(CheckList(&Input, Depth, KeepFinding, &Result.Findings, &Result.Games, Plan) == ListDone,
+  Require(CheckList(&Input, Depth, KeepFinding, &Result.Findings, &Result.Games) == ListDone,
           "CheckList failed on a memory stream");
   std::fclose(In);
+  UseCheckReading(Before);
   return Result;
 }
 
@@ -218,15 +223,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
     Require(Full.Games[Game].Lines == ConvertedLines(File, Full.Games[Game].Name),
             "a game's code lines differ from what ConvertCheats writes");
   CheckPieces(File, Full);
-  // Every piece read in order, and threads over blocks so small that lines
-  // fall across their edges, read it as the default plan does.
-  for (const CheckPlan &Plan : {CheckPlan{0, MinDosBlock, false}, CheckPlan{2, MinDosBlock, true}})
+  // Every piece read in order, and the classification over blocks so small
+  // that lines fall across their edges, read it as the programs do.
+  for (const CheckReading &Reading :
+       {CheckReading{MinDosBlock, true}, CheckReading{MinDosBlock, false}})
     for (CheckDepth Depth : {CheckSections, CheckEverything}) {
-      Checked Other = Check(File, Depth, Plan);
+      Checked Other = Check(File, Depth, Reading);
       const Checked &Default = Depth == CheckEverything ? Full : Counted;
       Require(SameFigures(Other.Games, Default.Games) &&
                   SameFindings(Other.Findings, Default.Findings),
-              "another plan reads the list otherwise");
+              "another reading reads the list otherwise");
     }
 
   std::uint64_t Seed = HashBytes(File.data(), File.size());

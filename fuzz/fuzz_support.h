@@ -10,6 +10,7 @@
 #include "dosread.h"
 #include "doswrite.h"
 #include "kernels.h"
+#include "readers.h"
 
 // Ends the run with What on standard error when Holds is false, so that both
 // libFuzzer and the replay see a crash and keep the input.
@@ -36,7 +37,7 @@ const char *CopyToBlockEnd(const char *Bytes, std::size_t Size);
 std::FILE *OpenMemoryStream(const char *Bytes, std::size_t Size);
 
 // Attaches File, which holds Size bytes, to Input with AttachDosInput, and
-// fills the read-ahead block past Size with line feeds, brackets, CRs and
+// fills the input block past Size with line feeds, brackets, CRs and
 // Ctrl-Zs, so that a read beyond the bytes actually read shows in the pieces.
 void AttachDosInputStream(DosInput *Input, std::FILE *File, std::size_t Size);
 
@@ -66,7 +67,7 @@ std::size_t Below(std::uint64_t Value, std::size_t Bound);
 
 // Lines that the reader skips, Size raw bytes in all (none below 2), ending
 // in CR LF: put in front of an input they move its bytes across the end of
-// the reader's read-ahead block. With Headers, some are section headers.
+// the reader's input block. With Headers, some are section headers.
 std::string MakeFiller(std::size_t Size, std::uint64_t Seed, bool Headers);
 
 // A piece as the plain DOS reading rules cut it from the raw input.

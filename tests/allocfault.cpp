@@ -1,26 +1,23 @@
 #include "allocfault.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <new>
-#include <thread>
 
 namespace {
 
-std::atomic<bool> Failing{false};
-std::thread::id Allowed;
+long Left = -1; // allocations that may still succeed; negative: all
 
 } // namespace
 
-void FailAllocationsElsewhere(bool Fail) {
-  if (Fail)
-    Allowed = std::this_thread::get_id();
-  Failing.store(Fail, std::memory_order_release);
+void FailAllocationsAfter(long Count) {
+  Left = Count;
 }
 
 void *operator new(std::size_t Size) {
-  if (Failing.load(std::memory_order_acquire) && std::this_thread::get_id() != Allowed)
+  if (Left == 0)
     throw std::bad_alloc();
+  if (Left > 0)
+    Left--;
   void *Memory = std::malloc(Size > 0 ? Size : 1);
   if (Memory == nullptr)
     throw std::bad_alloc();

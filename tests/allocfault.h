@@ -1,11 +1,11 @@
 #ifndef CHEATLINES_ALLOCFAULT_H
 #define CHEATLINES_ALLOCFAULT_H
 
-// The unit tests' operator new, which can make every allocation fail with
-// std::bad_alloc on each thread but the one that asks for it.
+// The unit tests' operator new, which can make allocations fail with
+// std::bad_alloc, as a system that has run out of memory does.
 
-// From the call with true to the call with false, operator new throws on
-// every thread but the caller's.
-void FailAllocationsElsewhere(bool Fail);
+// From this call on, the first Count allocations succeed and every later one
+// throws; with a negative Count, all succeed again.
+void FailAllocationsAfter(long Count);
 
 #endif

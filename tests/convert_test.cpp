@@ -304,7 +304,7 @@ TEST(ConvertCheats, WritesWhatThePieceByPieceLoopWrites) {
        Mine + RepeatText(Other + "[b:x]\r\n" + Repeat('z', 3000) + "\n", 200), "game1"},
   };
   // Every line of a section, one after the other, placed across the end of
-  // the read-ahead block.
+  // the input block.
   std::string Section = ToDos(Mine);
   const std::size_t Shifts[] = {0, 1, 2, 3, 17, 63, 64, 65, 2047, 2048, 4094};
   for (std::size_t Shift : Shifts) {
@@ -328,7 +328,7 @@ TEST(ConvertCheats, WritesWhatThePieceByPieceLoopWrites) {
 }
 
 TEST(ConvertCheats, TakesNothingFromPastTheBytesRead) {
-  // Whatever the read-ahead block holds past the input, line feeds here,
+  // Whatever the input block holds past the input, line feeds here,
   // is not part of it: the last line has no line end.
   const std::string Raw = "[game1:x]\nK=1:2:3:4:First\nK=5:6:7:8:Last";
   auto Input = OpenMemoryInput(Raw);

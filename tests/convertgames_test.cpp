@@ -11,6 +11,7 @@
 #include "frontend.h"
 #include "gamelist.h"
 #include "kernels.h"
+#include "readers.h"
 #include "testsupport.h"
 
 namespace {

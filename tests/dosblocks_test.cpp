@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include "listfile.h"
 #include "testsupport.h"
 
 namespace {
@@ -20,26 +19,30 @@ namespace {
 struct Taken {
   std::string Owned;
   std::vector<std::string> Pieces;
-  std::vector<std::uint64_t> Numbers;
+  std::size_t Blocks = 0;
   std::size_t Resume = 0;
   bool Ended = false;               // a Ctrl-Z ended the pieces
-  DosBlockNext After = DosBlocksOn; // what Take answers
+  DosBlockNext After = DosBlocksOn; // what the reader answers
   bool Shaped = true;
 };
 
-// The blocks' own classification is the checker's; here the taker does all.
-void NoStep(void * /*Context*/, const DosBlock & /*Block*/) {}
-
-DosBlockNext TakePieces(void *Context, const DosBlock &Block) {
+DosBlockNext CutPieces(void *Context, const DosBlock &Block) {
   auto *T = static_cast<Taken *>(Context);
-  T->Numbers.push_back(Block.Number);
-  T->Shaped = T->Shaped && Block.Offset == T->Owned.size() && Block.Own <= Block.Length;
-  bool HasFeed = std::memchr(Block.Raw, '\n', Block.Length) != nullptr;
-  if (!Block.Last)
-    T->Shaped = T->Shaped && (Block.Raw[Block.Own - 1] == '\n' ||
-                              (!HasFeed && Block.Length - Block.Own == MaxPieceRaw));
-  else
+  T->Blocks++;
+  bool MidLine = !T->Owned.empty() && T->Owned.back() != '\n';
+  T->Shaped = T->Shaped && Block.Offset == T->Owned.size() && Block.Own <= Block.Length &&
+              Block.MidLine == MidLine;
+  if (Block.Last) {
     T->Shaped = T->Shaped && Block.Own == Block.Length;
+  } else {
+    // The last line feed of the last MaxPieceRaw bytes ends the block's
+    // lines; without one, they end MaxPieceRaw bytes before its end.
+    std::size_t TailAt = Block.Length - MaxPieceRaw;
+    bool TailFeed = std::memchr(Block.Raw + TailAt, '\n', MaxPieceRaw) != nullptr;
+    T->Shaped = T->Shaped && Block.Own >= TailAt &&
+                std::memchr(Block.Raw + Block.Own, '\n', Block.Length - Block.Own) == nullptr &&
+                (TailFeed ? Block.Raw[Block.Own - 1] == '\n' : Block.Own == TailAt);
+  }
   T->Owned.append(Block.Raw, Block.Own);
   std::size_t At = T->Resume;
   char Piece[MaxPiece + 1];
@@ -64,74 +67,67 @@ std::vector<std::string> PiecesInOrder(const std::string &Raw) {
   return Pieces;
 }
 
-// Reads Raw from memory, or from a file on disk for a plan that reads at
-// offsets.
-Taken ReadInBlocks(const std::string &Raw, const DosBlockPlan &Plan, std::uint64_t *Read,
+Taken ReadInBlocks(const std::string &Raw, std::size_t Size, std::uint64_t *Read,
                    DosBlockNext After = DosBlocksOn) {
-  DiskInput Disk;
-  std::unique_ptr<DosInput> Memory;
-  DosInput *Input = nullptr;
-  if (Plan.ReadAt != nullptr) {
-    Disk = OpenDiskInput(Raw);
-    Input = Disk.Input.get();
-  } else {
-    Memory = OpenMemoryInput(Raw);
-    Input = Memory.get();
-  }
+  std::unique_ptr<DosInput> Input = OpenMemoryInput(Raw);
   Taken T;
   T.After = After;
-  EXPECT_EQ(ReadDosBlocks(Input, Plan, NoStep, TakePieces, &T, Read), DosBlocksDone);
+  EXPECT_EQ(ReadDosBlocks(Input.get(), Size, CutPieces, &T, Read), DosBlocksDone);
   EXPECT_FALSE(Input->Failed);
-  if (Plan.ReadAt != nullptr)
-    CloseDiskInput(&Disk);
-  else
-    CloseDosInput(Input);
+  EXPECT_TRUE(Input->Ended);
+  CloseDosInput(Input.get());
   return T;
 }
 
 TEST(DosBlocks, TileTheFileAndCutThePiecesOfTheWholeRead) {
   std::mt19937 Random(7);
-  const std::vector<DosBlockPlan> Plans = {{0, MinDosBlock},
-                                           {3, MinDosBlock},
-                                           {2, MinDosBlock + 1},
-                                           {1, 3 * MinDosBlock + 5},
-                                           {0, MinDosBlock, ReadListAt},
-                                           {4, MinDosBlock, ReadListAt},
-                                           {2, MinDosBlock + 1, ReadListAt}};
+  const std::vector<std::size_t> Sizes = {MinDosBlock, MinDosBlock + 1, 3 * MinDosBlock + 5};
   std::vector<std::string> Lists = {"", "a", "a\n", std::string(5 * MinDosBlock, '\r'),
                                     std::string(4 * MinDosBlock + 3, 'x') + "\nend"};
   for (int List = 0; List < 12; List++)
     Lists.push_back(MakeRawDosList(&Random, 20000 + Random() % 40000));
   for (const std::string &Raw : Lists) {
     std::vector<std::string> Want = PiecesInOrder(Raw);
-    for (const DosBlockPlan &Plan : Plans) {
+    for (std::size_t Size : Sizes) {
       std::uint64_t Read = 0;
-      Taken T = ReadInBlocks(Raw, Plan, &Read);
-      std::string Where = std::to_string(Raw.size()) + " bytes, " + std::to_string(Plan.Workers) +
-                          " threads" + (Plan.ReadAt != nullptr ? ", at offsets" : "");
+      Taken T = ReadInBlocks(Raw, Size, &Read);
+      std::string Where =
+          std::to_string(Raw.size()) + " bytes in blocks of " + std::to_string(Size);
       EXPECT_TRUE(T.Shaped) << Where;
       EXPECT_EQ(T.Owned, Raw) << Where;
       EXPECT_EQ(Read, Raw.size()) << Where;
       EXPECT_EQ(T.Pieces, Want) << Where;
-      for (std::size_t Number = 0; Number < T.Numbers.size(); Number++)
-        ASSERT_EQ(T.Numbers[Number], Number) << Where;
     }
   }
 }
 
-TEST(DosBlocks, StopOrReadOnWithoutTaking) {
+TEST(DosBlocks, StopOrCountTheRest) {
   std::mt19937 Random(8);
   std::string Raw = MakeRawDosList(&Random, 50000);
-  for (const DosBlockPlan &Plan : {DosBlockPlan{0, MinDosBlock}, DosBlockPlan{3, MinDosBlock},
-                                   DosBlockPlan{3, MinDosBlock, ReadListAt}}) {
-    std::uint64_t Read = 0;
-    Taken Stopped = ReadInBlocks(Raw, Plan, &Read, DosBlocksStopped);
-    EXPECT_EQ(Stopped.Numbers.size(), 1u);
-    // Reading on still reads every byte, for a count of those left unread.
-    Taken ReadOn = ReadInBlocks(Raw, Plan, &Read, DosBlocksReadOn);
-    EXPECT_EQ(ReadOn.Numbers.size(), 1u);
-    EXPECT_EQ(Read, Raw.size());
-  }
+  std::uint64_t Read = 0;
+  Taken Stopped = ReadInBlocks(Raw, MinDosBlock, &Read, DosBlocksStopped);
+  EXPECT_EQ(Stopped.Blocks, 1u);
+  EXPECT_EQ(Read, MinDosBlock);
+  // Counting the rest still reads every byte, for a count of those left
+  // unread.
+  Taken Counted = ReadInBlocks(Raw, MinDosBlock, &Read, DosBlocksCountRest);
+  EXPECT_EQ(Counted.Blocks, 1u);
+  EXPECT_EQ(Read, Raw.size());
+}
+
+TEST(DosBlocks, AFailedReadEndsTheBlocks) {
+  DosInput Input;
+  std::FILE *File = OpenUnreadableStream();
+  ASSERT_NE(File, nullptr);
+  AttachDosInput(&Input, File, ActiveDosKernel());
+  Taken T;
+  std::uint64_t Read = 99;
+  EXPECT_EQ(ReadDosBlocks(&Input, MinDosBlock, CutPieces, &T, &Read), DosBlocksDone);
+  EXPECT_EQ(T.Blocks, 1u);
+  EXPECT_EQ(Read, 0u);
+  EXPECT_TRUE(T.Shaped);
+  EXPECT_TRUE(Input.Failed);
+  CloseDosInput(&Input);
 }
 
 TEST(DosBlocks, RefuseAnInputReadFromAlready) {
@@ -142,8 +138,7 @@ TEST(DosBlocks, RefuseAnInputReadFromAlready) {
   ASSERT_GT(ReadDosPiece(Input.get()), 0u);
   Taken T;
   std::uint64_t Read = 99;
-  EXPECT_EQ(ReadDosBlocks(Input.get(), {0, MinDosBlock}, NoStep, TakePieces, &T, &Read),
-            DosBlocksNotFresh);
+  EXPECT_EQ(ReadDosBlocks(Input.get(), MinDosBlock, CutPieces, &T, &Read), DosBlocksNotFresh);
   EXPECT_TRUE(T.Pieces.empty());
   EXPECT_EQ(Read, 0u);
   EXPECT_TRUE(Input->Ended);

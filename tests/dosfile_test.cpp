@@ -234,7 +234,7 @@ TEST(TakeDosPiece, ReportsConsumedBytesAndCtrlZ) {
   }
 }
 
-// Inputs that cross the read-ahead block: CRs, long lines and headers placed
+// Inputs that cross the input block: CRs, long lines and headers placed
 // on and around its edges.
 std::vector<PiecesRow> BlockRows() {
   const std::size_t Block = DosInputBlock;

@@ -227,15 +227,12 @@ int unlink(const char *Path) noexcept {
   return Next<int(const char *)>("unlink")(Path);
 }
 
-// Threads, whatever the file: with the order pthread_create, the starts after
-// CHEATLINES_FAULT_AFTER fail with EAGAIN; with nothreads, a thread's start
+// Threads, whatever the file: with the order nothreads, a thread's start
 // ends the process with status 70.
 int pthread_create(pthread_t *Thread, const pthread_attr_t *Attributes, void *(*Start)(void *),
                    void *Argument) noexcept {
   if (std::strcmp(Order("CHEATLINES_FAULT"), "nothreads") == 0)
     _exit(70);
-  if (Fails("pthread_create"))
-    return EAGAIN;
   return Next<int(pthread_t *, const pthread_attr_t *, void *(*)(void *), void *)>(
       "pthread_create")(Thread, Attributes, Start, Argument);
 }

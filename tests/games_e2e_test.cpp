@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
-#include <sched.h>
 #include <unistd.h>
 #endif
 
@@ -35,10 +34,8 @@ struct GamesRow {
   std::string Err;
   int Status;
   bool Folder = false; // in.txt is a folder
-  // The call that fault_shim.cpp makes fail, after FaultAfter calls.
+  // The order that fault_shim.cpp follows.
   const char *Fault = nullptr;
-  int FaultAfter = 0;
-  bool OneCpu = false; // run with an affinity mask of one CPU
 };
 
 void PrintTo(const GamesRow &R, std::ostream *Out) {
@@ -203,16 +200,10 @@ std::vector<GamesRow> SystemRows() {
       {"ReadError", Typed({"/proc/self/mem"}), {}, "", "\nUnable to read '/proc/self/mem' !\n\n",
        2},
       {"HighBytesKept", Std, "[\xC9t\xE9:x]\n[\xFF:y]\n", "\xC9t\xE9\n\xFF\n", "", 0},
-      // Threads that cannot be started: fewer workers, or none, and the
-      // same answer.
-      {"CheckWithoutThreads", Typed({"--check", "in.txt"}), BlocksIn(), BlocksChecked, "", 1, false, "pthread_create", 0},
-      {"CheckWithOneThread", Typed({"--check", "in.txt"}), BlocksIn(), BlocksChecked, "", 1, false, "pthread_create", 1},
-      {"CheckWithThreeThreads", Typed({"--check", "in.txt"}), BlocksIn(), BlocksChecked, "", 1, false, "pthread_create", 3},
-      {"CountWithOneThread", Typed({"--count", "in.txt"}), BlocksIn(), "60001\t60001\tmoon\n", Never("in.txt", 60003, "Big"), 0, false, "pthread_create", 1},
-      // On one CPU the caller's thread reads alone: a thread's start ends
-      // the run.
-      {"CheckOnOneCpuStartsNoThread", Typed({"--check", "in.txt"}), BlocksIn(), BlocksChecked, "", 1, false, "nothreads", 0, true},
-      {"CountOnOneCpuStartsNoThread", Typed({"--count", "in.txt"}), BlocksIn(), "60001\t60001\tmoon\n", Never("in.txt", 60003, "Big"), 0, false, "nothreads", 0, true},
+      // The list is read on the caller's thread alone: a thread's start
+      // ends the run.
+      {"CheckStartsNoThread", Typed({"--check", "in.txt"}), BlocksIn(), BlocksChecked, "", 1, false, "nothreads"},
+      {"CountStartsNoThread", Typed({"--count", "in.txt"}), BlocksIn(), "60001\t60001\tmoon\n", Never("in.txt", 60003, "Big"), 0, false, "nothreads"},
   };
 }
 
@@ -238,25 +229,7 @@ const std::string FaultShim;
 std::vector<std::string> ChildEnvironment(const GamesRow &R) {
   if (!R.Fault)
     return {};
-  return FaultEnvironment(FaultShim, {std::string("CHEATLINES_FAULT=") + R.Fault,
-                                      "CHEATLINES_FAULT_AFTER=" + std::to_string(R.FaultAfter)});
-}
-
-// Runs the row's program on the first CPU of this thread's mask alone, which
-// the child inherits.
-Result RunOnOneCpu(const GamesRow &R, const std::string &Folder, const RunOptions &Options) {
-  cpu_set_t Old;
-  EXPECT_EQ(sched_getaffinity(0, sizeof Old, &Old), 0);
-  int First = 0;
-  while (First < CPU_SETSIZE && !CPU_ISSET(First, &Old))
-    First++;
-  cpu_set_t One;
-  CPU_ZERO(&One);
-  CPU_SET(First, &One);
-  EXPECT_EQ(sched_setaffinity(0, sizeof One, &One), 0);
-  Result Got = RunProgram(Binary, R.Argv, Folder, Options);
-  EXPECT_EQ(sched_setaffinity(0, sizeof Old, &Old), 0);
-  return Got;
+  return FaultEnvironment(FaultShim, {std::string("CHEATLINES_FAULT=") + R.Fault});
 }
 #endif
 
@@ -281,9 +254,7 @@ TEST_P(Games, Run) {
 #else
   if (R.Fault && FaultShim.empty())
     GTEST_SKIP() << "this row needs the tool to run natively, with the fault library";
-  RunOptions Options{ChildEnvironment(R)};
-  Result Got = R.OneCpu ? RunOnOneCpu(R, Folder.string(), Options)
-                        : RunProgram(Binary, R.Argv, Folder.string(), Options);
+  Result Got = RunProgram(Binary, R.Argv, Folder.string(), {ChildEnvironment(R)});
 #endif
   EXPECT_EQ(Got.Status, R.Status);
   ExpectBytes("standard output", ConsoleBytes(R.Out), Got.Out);
@@ -331,7 +302,7 @@ TEST(GamesOutput, FullDeviceFailsACheck) {
   std::filesystem::remove_all(Folder, Error);
 }
 
-// Memory that cannot be had, on any thread and at any step: each limit of
+// Memory that cannot be had, at any step: each limit of
 // the address space gives the whole answer, or its start and the memory
 // message with status 4; never an abort.
 TEST(GamesOutput, MemoryLimitsEndCleanly) {
@@ -344,16 +315,24 @@ TEST(GamesOutput, MemoryLimitsEndCleanly) {
   ASSERT_FALSE(Folder.empty());
   ASSERT_TRUE(WriteFile(Folder / "in.txt", BlocksIn()));
   const std::string NoMemory = "\nNot enough memory to read 'in.txt' !\n\n";
+  // Limit KiB of address space, in which the program runs with Arguments.
+  auto RunUnder = [&](int Limit, const char *Arguments) {
+    std::string Command = "cd '" + Folder.string() + "' && (ulimit -v " + std::to_string(Limit) +
+                          " && exec '" + Binary + "' " + Arguments +
+                          ") >out.txt 2>err.txt; echo $? >status.txt";
+    EXPECT_EQ(std::system(Command.c_str()), 0);
+    return ReadFile(Folder / "status.txt").value_or("");
+  };
+  // From the smallest limit under which the program starts at all.
+  int Least = 1024;
+  while (Least < 256 * 1024 && RunUnder(Least, "--version") != "0\n")
+    Least += 256;
   int Short = 0;
-  for (int Limit = 8; Limit <= 128; Limit += 4) {
-    std::string Command = "cd '" + Folder.string() + "' && (ulimit -v " +
-                          std::to_string(Limit * 1024) + " && exec '" + Binary +
-                          "' --check in.txt) >out.txt 2>err.txt; echo $? >status.txt";
-    ASSERT_EQ(std::system(Command.c_str()), 0);
-    std::string Status = ReadFile(Folder / "status.txt").value_or("");
+  for (int Limit = Least; Limit <= Least + 64 * 1024; Limit += 1024) {
+    std::string Status = RunUnder(Limit, "--check in.txt");
     std::string Out = ReadFile(Folder / "out.txt").value_or("");
     std::string Err = ReadFile(Folder / "err.txt").value_or("");
-    std::string Where = "under " + std::to_string(Limit) + " MiB";
+    std::string Where = "under " + std::to_string(Limit) + " KiB";
     if (Status == "4\n") {
       Short++;
       EXPECT_EQ(Err, NoMemory) << Where;

@@ -27,9 +27,9 @@ struct WantRun {
 std::vector<WantRun> Classify(const std::string &Text, CheckDepth Depth, std::uint64_t Offset = 1) {
   std::vector<char> Buffer(Text.begin(), Text.end());
   Buffer.resize(Text.size() + DosInputPad, '\0');
-  DosBlock Block{Buffer.data(), Text.size(), Text.size(), Offset, 0, 0, false, true};
-  BlockRuns Work{{}, {}, false};
-  ClassifyBlock(Depth, true, Block, &Work);
+  DosBlock Block{Buffer.data(), Text.size(), Text.size(), Offset, false, true};
+  BlockRuns Work{{}, {}};
+  ClassifyBlock(Depth, Block, &Work);
   std::vector<WantRun> Got;
   for (const LineRun &Run : Work.Runs) {
     WantRun Seen{Run.Kind, Run.To};

@@ -13,9 +13,9 @@
 
 #include "allocfault.h"
 #include "cheatlist.h"
+#include "checkreading.h"
 #include "convert.h"
-#include "listfile.h"
-#include "proc.h"
+#include "dosblocks.h"
 #include "testsupport.h"
 
 namespace {
@@ -30,20 +30,15 @@ void KeepFinding(void *Context, const ListFinding &Finding) {
   static_cast<std::vector<ListFinding> *>(Context)->push_back(Finding);
 }
 
-// Checks Raw from memory, or from a file on disk for a plan that reads at
-// offsets.
+// Checks Raw from memory, read as Reading says.
 Checked Check(const std::string &Raw, CheckDepth Depth = CheckEverything,
-              const CheckPlan &Plan = DefaultCheckPlan(UsableCpus())) {
+              CheckReading Reading = ProgramsCheckReading()) {
+  CheckReading Before = UseCheckReading(Reading);
   Checked Out;
-  if (Plan.ReadAt != nullptr) {
-    DiskInput Disk = OpenDiskInput(Raw);
-    Out.Result = CheckList(Disk.Input.get(), Depth, KeepFinding, &Out.Findings, &Out.Games, Plan);
-    CloseDiskInput(&Disk);
-    return Out;
-  }
   std::unique_ptr<DosInput> Input = OpenMemoryInput(Raw);
-  Out.Result = CheckList(Input.get(), Depth, KeepFinding, &Out.Findings, &Out.Games, Plan);
+  Out.Result = CheckList(Input.get(), Depth, KeepFinding, &Out.Findings, &Out.Games);
   CloseDosInput(Input.get());
+  UseCheckReading(Before);
   return Out;
 }
 
@@ -167,30 +162,45 @@ TEST(CheckList, ReadErrorIsReported) {
     AttachDosInput(&Input, File, ActiveDosKernel());
     std::vector<ListFinding> Findings;
     std::vector<GameCount> Games;
-    EXPECT_EQ(CheckList(&Input, Depth, KeepFinding, &Findings, &Games, DefaultCheckPlan(4)),
-              ListReadFailed);
+    EXPECT_EQ(CheckList(&Input, Depth, KeepFinding, &Findings, &Games), ListReadFailed);
     CloseDosInput(&Input);
   }
 }
 
-TEST(CheckList, MemoryThatAWorkerCannotHaveEndsTheCheck) {
-  // Blocks so small that every worker steps some, and none can grow its runs.
-  std::string Raw = "[moon:x]\n";
-  while (Raw.size() < 20 * MinDosBlock)
-    Raw += "A=1:2:3:4:x\n# comment\n";
+TEST(CheckList, EachAllocationThatFailsEndsTheCheckCleanly) {
+  // Blocks so small that the list spans a dozen, with runs to grow in each,
+  // games, findings and pieces on the way.
+  std::string Raw = "[Moon:x]\n";
+  for (int Section = 0; Raw.size() < 12 * MinDosBlock; Section++) {
+    Raw += "[g" + std::to_string(Section % 8) + ":x]\nB=1:2\n";
+    for (int Line = 0; Line < 200; Line++)
+      Raw += "A=1:2:3:4:x\n# comment\n";
+  }
+  const CheckReading Small{MinDosBlock, false};
   for (CheckDepth Depth : {CheckSections, CheckEverything}) {
-    std::unique_ptr<DosInput> Input = OpenMemoryInput(Raw);
-    std::vector<ListFinding> Findings;
-    std::vector<GameCount> Games;
-    Games.reserve(1);
-    FailAllocationsElsewhere(true);
-    ListResult Result =
-        CheckList(Input.get(), Depth, KeepFinding, &Findings, &Games, {3, MinDosBlock, true});
-    FailAllocationsElsewhere(false);
-    EXPECT_EQ(Result, ListNoMemory) << Depth;
-    CloseDosInput(Input.get());
-    // The same list with the memory there.
-    EXPECT_EQ(Check(Raw, Depth, {3, MinDosBlock, true}).Result, ListDone);
+    const Checked Whole = Check(Raw, Depth, Small);
+    ASSERT_EQ(Whole.Result, ListDone);
+    CheckReading Before = UseCheckReading(Small);
+    // The n-th allocation fails, and every one after it, for each n until
+    // the check needs no more.
+    for (long Allowed = 0;; Allowed++) {
+      std::unique_ptr<DosInput> Input = OpenMemoryInput(Raw);
+      std::vector<ListFinding> Findings;
+      std::vector<GameCount> Games;
+      FailAllocationsAfter(Allowed);
+      ListResult Result = CheckList(Input.get(), Depth, KeepFinding, &Findings, &Games);
+      FailAllocationsAfter(-1);
+      CloseDosInput(Input.get());
+      if (Result == ListDone) {
+        EXPECT_EQ(Games.size(), Whole.Games.size()) << Allowed;
+        EXPECT_EQ(Findings.size(), Whole.Findings.size()) << Allowed;
+        EXPECT_GT(Allowed, 0) << "the check ended whole with every allocation refused";
+        break;
+      }
+      ASSERT_EQ(Result, ListNoMemory) << Depth << ", after " << Allowed << " allocations";
+      EXPECT_LE(Findings.size(), Whole.Findings.size()) << Allowed;
+    }
+    UseCheckReading(Before);
   }
 }
 
@@ -404,29 +414,23 @@ std::string Shown(const ListFinding &Finding) {
          std::to_string(Finding.Value) + " " + Finding.Message;
 }
 
-TEST(CheckList, EveryPlanReadsAsEveryPieceInOrderDoes) {
-  // The reference: every line read as a piece, on this thread. Then the
-  // classification alone, and threads over blocks so small that lines, CR
-  // LFs and pieces fall across their edges.
-  const CheckPlan Reference{0, MinDosBlock, false};
-  const std::vector<CheckPlan> Plans = {{0, MinDosBlock, true},
-                                        {3, MinDosBlock, true},
-                                        {2, MinDosBlock + 777, true},
-                                        DefaultCheckPlan(UsableCpus()),
-                                        {3, MinDosBlock, true, ReadListAt},
-                                        {2, MinDosBlock + 777, true, ReadListAt}};
+TEST(CheckList, TheClassificationReadsAsEveryPieceInOrderDoes) {
+  // The reference: every line read as a piece. Then the classification, in
+  // the programs' blocks and in blocks so small that lines, CR LFs and
+  // pieces fall across their edges.
+  const CheckReading Reference{MinDosBlock, true};
+  const std::vector<CheckReading> Readings = {
+      {MinDosBlock, false}, {MinDosBlock + 777, false}, ProgramsCheckReading()};
   std::mt19937 Random(22);
   for (int Round = 0; Round < 40; Round++) {
     std::string Raw = MakeLongRandomList(&Random);
     for (CheckDepth Depth : {CheckSections, CheckEverything}) {
       Checked Want = Check(Raw, Depth, Reference);
       ASSERT_EQ(Want.Result, ListDone);
-      for (const CheckPlan &Plan : Plans) {
-        Checked Got = Check(Raw, Depth, Plan);
+      for (const CheckReading &Reading : Readings) {
+        Checked Got = Check(Raw, Depth, Reading);
         std::string Where = "round " + std::to_string(Round) + ", depth " + std::to_string(Depth) +
-                            ", " + std::to_string(Plan.Workers) + " threads, blocks of " +
-                            std::to_string(Plan.Block) +
-                            (Plan.ReadAt != nullptr ? ", at offsets" : "");
+                            ", blocks of " + std::to_string(Reading.Block);
         ASSERT_EQ(Got.Result, ListDone) << Where;
         ASSERT_EQ(Got.Games.size(), Want.Games.size()) << Where;
         for (std::size_t Game = 0; Game < Want.Games.size(); Game++) {

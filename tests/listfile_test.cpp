@@ -153,23 +153,15 @@ TEST_F(ListFile, LeavesAStreamThatIsNoRegularFileAlone) {
 #endif
 }
 
-TEST_F(ListFile, ReadsAListOnDiskAtOffsetsAndTellsItsSize) {
+TEST_F(ListFile, TellsTheSizeOfARegularFileOnly) {
   const std::string Bytes = "0123456789abcdef";
   std::filesystem::path Path = Dir / "in.txt";
   ASSERT_TRUE(WriteFile(Path, Bytes));
   std::FILE *In = OpenInputFile(Path.string().c_str());
   ASSERT_NE(In, nullptr);
   std::uint64_t Size = 0;
-  EXPECT_TRUE(CanReadListAt(In, &Size));
+  EXPECT_TRUE(GetRegularFileSize(In, &Size));
   EXPECT_EQ(Size, Bytes.size());
-  char Got[8];
-  bool Failed = false;
-  EXPECT_EQ(ReadListAt(In, Got, 4, 10, &Failed), 4u);
-  EXPECT_EQ(std::string(Got, 4), "abcd");
-  EXPECT_EQ(ReadListAt(In, Got, 8, 12, &Failed), 4u) << "fewer at the end";
-  EXPECT_EQ(std::string(Got, 4), "cdef");
-  EXPECT_EQ(ReadListAt(In, Got, 8, 16, &Failed), 0u);
-  EXPECT_FALSE(Failed);
   std::fclose(In);
 #ifdef _WIN32
   const std::string Device = "NUL";
@@ -178,7 +170,7 @@ TEST_F(ListFile, ReadsAListOnDiskAtOffsetsAndTellsItsSize) {
 #endif
   std::FILE *Other = OpenInputFile(Device.c_str());
   ASSERT_NE(Other, nullptr);
-  EXPECT_FALSE(CanReadListAt(Other, &Size));
+  EXPECT_FALSE(GetRegularFileSize(Other, &Size));
   std::fclose(Other);
 }
 

@@ -3,6 +3,7 @@
 #include "kernelbuild.h"
 #include "kernels.h"
 #include "plainentry.h"
+#include "readers.h"
 #include "scan.h"
 #include "scan/portable.h"
 

@@ -43,8 +43,8 @@ std::filesystem::path MakeTempFolder(const std::string &Prefix);
 bool WriteFile(const std::filesystem::path &Path, const std::string &Bytes);
 
 // Raw as a list on disk, open for reading as the programs open their input,
-// in its own temporary folder, which closing removes: for the reading at
-// offsets that files allow and memory streams do not.
+// in its own temporary folder, which closing removes: for the seeks that
+// files allow and memory streams do not.
 struct DiskInput {
   std::filesystem::path Folder;
   std::unique_ptr<DosInput> Input;

@@ -22,7 +22,7 @@ constexpr ScanKernel BuildScanKernel(const char *Name) {
           ScanLineBits,
           ReadHexPair,
           {DosScan::TakeDosPiece<FindCarriageReturnOrEnd>,
-           DosScan::SkipPieces<FindBracketOrEnd, FindPieceStop, FindLastEither>, FindLastEither},
+           DosScan::SkipPieces<FindBracketOrEnd, FindPieceStop, FindLastEither>},
           PlainScan::ParsePlainEntry<ScanLineBits, ReadHexPair>};
 }
 

@@ -43,19 +43,13 @@ KernelList FindUsableKernels() {
 
 const KernelList Usable = FindUsableKernels();
 
-const ScanKernel *FindKernel(const char *Name) {
-  for (std::size_t I = 0; I < Usable.Count; I++)
-    if (std::strcmp(Usable.Kernels[I]->Name, Name) == 0)
-      return Usable.Kernels[I];
-  return nullptr;
-}
-
 // A kernel named at configuration, for a test run of the whole suite with
 // it; unusable here, it is not picked, and the tests say so.
 const ScanKernel *PickKernel() {
 #if defined(CHEATLINES_KERNEL)
-  if (const ScanKernel *Named = FindKernel(CHEATLINES_KERNEL))
-    return Named;
+  for (std::size_t I = 0; I < Usable.Count; I++)
+    if (std::strcmp(Usable.Kernels[I]->Name, CHEATLINES_KERNEL) == 0)
+      return Usable.Kernels[I];
 #endif
   return Usable.Kernels[0];
 }
@@ -76,13 +70,6 @@ namespace {
 const ScanKernel *const *UsableKernels(std::size_t *Count) {
   *Count = Usable.Count;
   return Usable.Kernels;
-}
-
-bool UseScanKernel(const char *Name) {
-  const ScanKernel *Named = FindKernel(Name);
-  if (Named)
-    ActiveKernel = Named;
-  return Named != nullptr;
 }
 
 const DosKernel *ActiveDosKernel() {

@@ -48,9 +48,4 @@ std::size_t TakeDosPiece(const char *Raw, std::size_t Length, char *Piece, std::
 // ParsePlainEntry of the kernel in use (plainentry.h).
 PlainEntryResult ParsePlainEntry(const char *Raw, std::size_t Length, std::size_t *Used);
 
-// For tests, as the programs never change the kernel: makes the usable
-// kernel named Name the one in use. Returns false, changing nothing, when
-// there is none of that name.
-bool UseScanKernel(const char *Name);
-
 #endif

@@ -43,8 +43,6 @@ struct DosKernel {
   // gone, so that each byte is looked at about once, however long the lines.
   std::size_t (*SkipPieces)(const char *Raw, std::size_t At, std::size_t End, std::size_t *Mark,
                             HeaderPassing *Passing);
-  // The last byte of Text[0, Length) that is A or B, or ScanNotFound.
-  std::size_t (*FindLastEither)(const char *Text, std::size_t Length, char A, char B);
 };
 
 // Size of the raw block read from the input at a time.
@@ -57,7 +55,8 @@ constexpr std::size_t DosInputPad = 64;
 // The end of a stretch that is the rest of the file.
 constexpr std::uint64_t DosFileEnd = ~std::uint64_t{0};
 
-// An input cheat list open for reading, with its read-ahead block.
+// An input cheat list open for reading, with the block of raw bytes read
+// from it (Raw), which the reader refills when the bytes left run short.
 struct DosInput {
   std::FILE *File;
   const DosKernel *Kernel; // the routines that it is read with
@@ -119,7 +118,7 @@ std::size_t ReadDosPiece(DosInput *Input);
 // does so after a header handed out.
 std::size_t ReadDosHeaderSieved(DosInput *Input, DosHeaderSieve Sieve, const void *Context);
 
-// The raw bytes read ahead and not yet consumed, for a caller that takes
+// The raw bytes read and not yet consumed, for a caller that takes
 // plain lines where they were read: returns them and sets *Length, which is
 // 0 once the input has ended. DosInputPad bytes after them are readable.
 // Reads nothing: ReadDosPiece reads on when the bytes run short.

@@ -38,15 +38,16 @@ CHEATLINES_INLINE void CopyPlainText(char *To, const char *From, std::size_t Len
   *CopyShortText(To, From, Length) = '\0';
 }
 
-// The fields of an entry on a plain line, at most a piece long, that has
-// all five fields after its key, none of them empty: EqualsAt is the key's
-// '=', Colons the first six ':' after it, End the line's end; positions past
-// End stand for colons that are not there. Simple tells that the four numbers
-// are 1 to 8 hexadecimal digits each. Reads PlainLineReach bytes past Raw.
+// Stores in Cheat the fields of an entry on a plain line, at most a piece
+// long, that has all five fields after its key, none of them empty: EqualsAt
+// is the key's '=', Colons the first six ':' after it, End the line's end;
+// positions past End stand for colons that are not there. Simple tells that
+// the four numbers are 1 to 8 hexadecimal digits each. Reads PlainLineReach
+// bytes past Raw.
 template <auto ReadHexPair>
-CHEATLINES_INLINE void TakePlainFields(const char *Raw, std::size_t EqualsAt,
-                                       const std::size_t (&Colons)[6], std::size_t End,
-                                       bool Simple) {
+CHEATLINES_INLINE void StorePlainFields(const char *Raw, std::size_t EqualsAt,
+                                        const std::size_t (&Colons)[6], std::size_t End,
+                                        bool Simple) {
   std::size_t Start1 = EqualsAt + 1, Start2 = Colons[0] + 1, Start3 = Colons[1] + 1,
               Start4 = Colons[2] + 1;
   if (Simple) {
@@ -86,7 +87,7 @@ CHEATLINES_INLINE bool HasSimpleNumbers(std::uint32_t Numbers, std::size_t Equal
 }
 
 // Whether an entry is of a shape that ParseEntry reads otherwise than
-// TakePlainFields: a leading '=', an empty field, whose neighbours move up,
+// StorePlainFields: a leading '=', an empty field, whose neighbours move up,
 // or a line end right after a colon, which is a field of its own. Marks has
 // a bit for the key's '=', every ':' after it and the line's end within one
 // stretch; Before is 1 when the last byte of the stretch before was one of
@@ -157,7 +158,7 @@ CHEATLINES_NOINLINE PlainEntryResult ParseLongPlainEntry(const char *Raw, std::s
   if (Rare)
     return NotPlainEntry;
   bool Simple = Colon[3] < HexReach && HasSimpleNumbers(Numbers, EqualsAt, Colon);
-  TakePlainFields<ReadHexPair>(Raw, EqualsAt, Colon, End, Simple);
+  StorePlainFields<ReadHexPair>(Raw, EqualsAt, Colon, End, Simple);
   *Used = Size;
   return PlainEntry;
 }
@@ -200,8 +201,8 @@ PlainEntryResult ParsePlainEntry(const char *Raw, std::size_t Length, std::size_
   if (HasRareShape(Sign | Colons | Stop, 1))
     return NotPlainEntry;
   std::size_t EqualsAt = LowestBit(Sign);
-  TakePlainFields<ReadHexPair>(Raw, EqualsAt, Colon, End,
-                               HasSimpleNumbers(Bits.Numbers, EqualsAt, Colon));
+  StorePlainFields<ReadHexPair>(Raw, EqualsAt, Colon, End,
+                                HasSimpleNumbers(Bits.Numbers, EqualsAt, Colon));
   *Used = Size;
   return PlainEntry;
 }

@@ -11,7 +11,7 @@
 #include "lineclass.h"
 #include "listcheck.h"
 
-// The state of one run of CheckList, which the checker that takes the
+// The state of one run of CheckList, which the checker that reads the
 // blocks in order (listcheck.cpp) and the findings (findings.cpp) share.
 
 // Where the reading is: in a section that a game name selects, or not.
@@ -23,7 +23,6 @@ enum SectionState : int {
 
 struct Checker {
   CheckDepth Depth;
-  bool Quick; // plain lines are told from the blocks' classification
   FindingSink Report;
   void *Context;
   GameTable Table; // the games found, and where each is
@@ -32,17 +31,17 @@ struct Checker {
   unsigned Set;     // GameState::Set of the section's game, while in it
   std::int64_t Line;
   std::int64_t Piece;
-  bool LineOpen;                     // the last piece did not end its line
-  bool LongTold;                     // the line's length has been told
-  std::size_t LineBytes;             // with LineOpen: the line's bytes in the pieces before
-  std::string FirstFate;             // with LineOpen: what its first piece became
-  bool Utf16;                        // the list is UTF-16: its NULs are told once, with it
-  bool Ended;                        // a Ctrl-Z ended the list
-  std::uint64_t EndedAt;             // with Ended: the offset after it
-  std::size_t Resume;                // where the next block's first piece begins
-  std::vector<BlockRuns> Classified; // each block's runs, by its slot
-  bool NoMemory;                     // the runs or the taking ran out of memory
-  char Text[MaxPiece + 1];           // the piece being read
+  bool LineOpen;           // the last piece did not end its line
+  bool LongTold;           // the line's length has been told
+  std::size_t LineBytes;   // with LineOpen: the line's bytes in the pieces before
+  std::string FirstFate;   // with LineOpen: what its first piece became
+  bool Utf16;              // the list is UTF-16: its NULs are told once, with it
+  bool Ended;              // a Ctrl-Z ended the list
+  std::uint64_t EndedAt;   // with Ended: the offset after it
+  std::size_t Resume;      // where the next block's first piece begins
+  BlockRuns Classified;    // the runs of the block being read
+  bool NoMemory;           // the runs or the taking ran out of memory
+  char Text[MaxPiece + 1]; // the piece being read
 };
 
 // The record's number fields, which an entry without a digit for one leaves

@@ -8,7 +8,7 @@
 #include "plainentry.h"
 
 // Plain lines are parsed where the reader read them, which its padding allows.
-static_assert(DosInputPad >= PlainLineReach, "the read-ahead block is padded for the parser");
+static_assert(DosInputPad >= PlainLineReach, "the input block is padded for the parser");
 
 namespace {
 

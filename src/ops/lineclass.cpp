@@ -241,17 +241,13 @@ void AddPieces(std::vector<LineRun> *Runs, std::size_t To) {
 
 } // namespace
 
-void ClassifyBlock(CheckDepth Depth, bool Quick, const DosBlock &Block, BlockRuns *Work) {
+void ClassifyBlock(CheckDepth Depth, const DosBlock &Block, BlockRuns *Work) {
   std::vector<LineRun> *Runs = &Work->Runs;
   Runs->clear();
   Work->Names.clear();
   const char *Raw = Block.Raw;
   std::size_t Own = Block.Own;
   std::size_t At = 0;
-  if (!Quick) {
-    AddPieces(Runs, Own);
-    return;
-  }
   // The list's first line may begin with a byte-order mark, which the
   // pieces tell.
   auto Lead = static_cast<unsigned char>(Raw[0]);

@@ -10,9 +10,9 @@
 #include "listcheck.h"
 
 // The checker's quick classification of a block's lines, each line from its
-// own bytes alone, with no record and no section: what a block's step does
-// on a worker. Whatever it cannot tell so it leaves to the pieces, which the
-// caller reads with what the reading holds.
+// own bytes alone, with no record and no section. Whatever it cannot tell
+// so it leaves to the pieces, which the checker reads with what the reading
+// holds.
 
 // What a run of whole lines of a block is, told from the lines alone.
 enum RunKind : std::uint8_t {
@@ -21,7 +21,7 @@ enum RunKind : std::uint8_t {
   RunPieces = 2, // lines that are read as pieces, with what the reading holds
 };
 
-// A run, as a block's step tells it: it begins where the one before it
+// A run, as the classification tells it: it begins where the one before it
 // ends (the block's first where its first line does), and To, the block's
 // offset, is where it ends.
 struct LineRun {
@@ -37,13 +37,11 @@ struct LineRun {
   std::uint64_t Hash;       // RunHeader: HashName of the name
 };
 
-// What a block's step makes of it: its runs, and the names of their
-// headers, which the taker reads from here rather than from the block that
-// another core read.
+// What the classification makes of a block: its runs, and the names of
+// their headers, one after another.
 struct BlockRuns {
   std::vector<LineRun> Runs;
   std::string Names;
-  bool NoMemory; // the step could not grow them
 };
 
 // The white space that a line or a name may begin or end with, which the
@@ -52,14 +50,13 @@ inline bool IsBlank(char C) {
   return C == ' ' || C == '\t' || C == '\v' || C == '\f';
 }
 
-// Block's lines as runs into *Work, which it clears: with Quick, plain lines
-// as RunPlain runs (what a count needs of them, with Depth CheckSections;
-// every field as written, with CheckEverything), headers that a game name
-// selects as RunHeader runs with their names in Work->Names, and every
-// other line in RunPieces runs; without Quick, all of Block.Raw[0,
-// Block.Own) as one RunPieces run. The list's first line, and a line that
-// goes on from the block before, are always left to the pieces. May throw
-// std::bad_alloc as the runs grow.
-void ClassifyBlock(CheckDepth Depth, bool Quick, const DosBlock &Block, BlockRuns *Work);
+// Block's lines as runs into *Work, which it clears: plain lines as RunPlain
+// runs (what a count needs of them, with Depth CheckSections; every field as
+// written, with CheckEverything), headers that a game name selects as
+// RunHeader runs with their names in Work->Names, and every other line in
+// RunPieces runs. The list's first line, and a line that goes on from the
+// block before, are always left to the pieces. May throw std::bad_alloc as
+// the runs grow.
+void ClassifyBlock(CheckDepth Depth, const DosBlock &Block, BlockRuns *Work);
 
 #endif

@@ -13,9 +13,17 @@
 #include "kernels.h"
 #include "lineclass.h"
 
-// A run's offsets in its block, the carry in front included, fit in 32 bits.
-static_assert(2 * std::uint64_t{MaxCheckBlock} + DosInputPad <= UINT32_MAX,
+// A run's offsets in its block, the line in front included, fit in 32 bits.
+static_assert(2 * std::uint64_t{CheckBlockSize} + DosInputPad <= UINT32_MAX,
               "a block's offsets fit a run's");
+
+// How CheckList reads a list: the bytes of its blocks, and the classification
+// of their lines (ClassifyBlock). In an object of their own (checkreading.cpp),
+// so that the tests link theirs in its place: small blocks, whose edges
+// lines cross, and every line read as a piece, the reference that the
+// classification is held to.
+std::size_t CheckReadingBlock();
+void ClassifyCheckedBlock(CheckDepth Depth, const DosBlock &Block, BlockRuns *Work);
 
 namespace {
 
@@ -43,7 +51,7 @@ void EnterSection(Checker *C, SectionState Section, std::size_t Game) {
   }
 }
 
-void TakeHeader(Checker *C, const char *Piece) {
+void EnterHeader(Checker *C, const char *Piece) {
   ParseHeader(Piece);
   std::string_view Name(Cheat.Game);
   switch (ClassifySection(Cheat.Game)) {
@@ -75,7 +83,7 @@ void CountEntry(Checker *C) {
 }
 
 // One piece as the converter reads it, with the findings of its line.
-void TakePiece(Checker *C, const char *Piece, std::size_t Length) {
+void CheckPiece(Checker *C, const char *Piece, std::size_t Length) {
   bool Everything = C->Depth == CheckEverything;
   bool Ends = Piece[Length - 1] == '\n';
   if (C->Piece == 0)
@@ -93,7 +101,7 @@ void TakePiece(Checker *C, const char *Piece, std::size_t Length) {
   if (First == '[') {
     if (Long)
       TellLongPiece(C, Piece, Length, Ends, false);
-    TakeHeader(C, Piece);
+    EnterHeader(C, Piece);
   } else if (First != '\0' && First != '\n' && First != '#') {
     if (Everything)
       TellIndentedHeader(C, Piece);
@@ -125,7 +133,7 @@ void TakePiece(Checker *C, const char *Piece, std::size_t Length) {
 
 // Reads the pieces of Block that begin in Block.Raw[*At, To), To being a
 // line's end or the block's Own; *At gets where the next piece begins.
-void TakePieces(Checker *C, const DosBlock &Block, std::size_t *At, std::size_t To) {
+void CheckPieces(Checker *C, const DosBlock &Block, std::size_t *At, std::size_t To) {
   std::size_t Pos = *At;
   while (Pos < To) {
     // The bytes up to the block's end hold a line feed, MaxPieceRaw bytes
@@ -134,7 +142,7 @@ void TakePieces(Checker *C, const DosBlock &Block, std::size_t *At, std::size_t 
     bool CtrlZ = false;
     Pos += TakeDosPiece(Block.Raw + Pos, Block.Length - Pos, C->Text, &Length, &CtrlZ);
     if (Length > 0)
-      TakePiece(C, C->Text, Length);
+      CheckPiece(C, C->Text, Length);
     if (CtrlZ) {
       C->Ended = true;
       C->EndedAt = Block.Offset + Pos;
@@ -146,35 +154,19 @@ void TakePieces(Checker *C, const DosBlock &Block, std::size_t *At, std::size_t 
   *At = Pos;
 }
 
-// On a worker: the block's own runs are all it writes. Their growth is the
-// one thing there that can throw, and the taker learns of it from the runs.
-void StepBlock(void *Context, const DosBlock &Block) {
-  auto *C = static_cast<Checker *>(Context);
-  BlockRuns *Work = &C->Classified[Block.Slot];
-  Work->NoMemory = false;
-  try {
-    ClassifyBlock(C->Depth, C->Quick, Block, Work);
-  } catch (const std::bad_alloc &) {
-    Work->NoMemory = true;
-  }
-}
-
 // The headers this many runs ahead have their slot prefetched, and half as
 // many ahead their game: the table's lines miss the cache at every header
 // of a list of many games.
 constexpr std::size_t PrefetchAhead = 32;
 
-// Takes the runs of one block in order, with what the reading holds.
-DosBlockNext TakeRuns(Checker *C, const DosBlock &Block) {
-  const std::vector<LineRun> &Runs = C->Classified[Block.Slot].Runs;
-  const std::string &Names = C->Classified[Block.Slot].Names;
+// Follows the runs of one block in order, with what the reading holds.
+DosBlockNext CheckRuns(Checker *C, const DosBlock &Block) {
+  const std::vector<LineRun> &Runs = C->Classified.Runs;
+  const std::string &Names = C->Classified.Names;
   bool Everything = C->Depth == CheckEverything;
   std::size_t At = C->Resume;
   for (std::size_t Index = 0; Index < Runs.size() && !C->Ended; Index++) {
     const LineRun &Run = Runs[Index];
-    // Another thread wrote the runs: bring them over well before they are
-    // looked at.
-    Prefetch(Runs.data() + Index + 2 * PrefetchAhead);
     if (Index + PrefetchAhead < Runs.size() && Runs[Index + PrefetchAhead].Kind == RunHeader)
       PrefetchBucket(C->Table, Runs[Index + PrefetchAhead].Hash);
     if (Index + PrefetchAhead / 2 < Runs.size() &&
@@ -182,7 +174,7 @@ DosBlockNext TakeRuns(Checker *C, const DosBlock &Block) {
       PrefetchGame(C->Table, Runs[Index + PrefetchAhead / 2].Hash);
     switch (Run.Kind) {
     case RunPieces:
-      TakePieces(C, Block, &At, Run.To);
+      CheckPieces(C, Block, &At, Run.To);
       break;
     case RunHeader: {
       std::string_view Name(Names.data() + Run.NameAt, Run.NameLength);
@@ -194,7 +186,7 @@ DosBlockNext TakeRuns(Checker *C, const DosBlock &Block) {
     }
     case RunPlain:
       if (C->Section == BeforeSections && Everything && Run.Entries > 0) {
-        TakePieces(C, Block, &At, Run.To);
+        CheckPieces(C, Block, &At, Run.To);
         break;
       }
       if (C->Section == InGame) {
@@ -214,45 +206,29 @@ DosBlockNext TakeRuns(Checker *C, const DosBlock &Block) {
     }
   }
   if (C->Ended)
-    return Everything ? DosBlocksReadOn : DosBlocksStopped;
+    return Everything ? DosBlocksCountRest : DosBlocksStopped;
   // Where a line without a line feed in this block goes on in the next.
   C->Resume = At - Block.Own;
   return DosBlocksOn;
 }
 
-// The game table, the findings' texts and what the sink does with them grow
-// on this thread: memory that cannot be had stops the reading here.
-DosBlockNext TakeBlock(void *Context, const DosBlock &Block) {
+// Classifies the block's lines and follows its runs. Memory that cannot be
+// had, for the runs, the game table, the findings' texts or what the sink
+// does with them, stops the reading.
+DosBlockNext CheckBlock(void *Context, const DosBlock &Block) {
   auto *C = static_cast<Checker *>(Context);
   try {
-    if (!C->Classified[Block.Slot].NoMemory)
-      return TakeRuns(C, Block);
+    ClassifyCheckedBlock(C->Depth, Block, &C->Classified);
+    return CheckRuns(C, Block);
   } catch (const std::bad_alloc &) {
   }
   C->NoMemory = true;
   return DosBlocksStopped;
 }
 
-} // namespace
-
-CheckPlan DefaultCheckPlan(std::size_t Cpus) {
-  // Taking the blocks costs the caller's thread little beside the reading
-  // and the steps, so each CPU gets a worker; on one CPU a worker would only
-  // add its copies and switches to the caller's own reading.
-  std::size_t Workers = Cpus > 1 ? Cpus : 0;
-  return {Workers < MaxCheckWorkers ? Workers : MaxCheckWorkers, CheckBlock, true};
-}
-
-namespace {
-
-ListResult ReadAndCheck(Checker *C, DosInput *Input, const CheckPlan &Plan) {
-  // A run's offsets in its block are 32 bits: a block and the carry in
-  // front of it stay below 4 GiB.
-  std::size_t Block = Plan.Block < MaxCheckBlock ? Plan.Block : MaxCheckBlock;
-  DosBlockPlan Blocks{Plan.Workers, Block, Plan.ReadAt};
-  C->Classified.resize(DosBlockSlots(Blocks));
+ListResult ReadAndCheck(Checker *C, DosInput *Input) {
   std::uint64_t Read = 0;
-  DosBlocksResult Result = ReadDosBlocks(Input, Blocks, StepBlock, TakeBlock, C, &Read);
+  DosBlocksResult Result = ReadDosBlocks(Input, CheckReadingBlock(), CheckBlock, C, &Read);
   if (Result == DosBlocksNotFresh)
     return ListReadFailed;
   if (Result != DosBlocksDone || C->NoMemory)
@@ -270,19 +246,18 @@ ListResult ReadAndCheck(Checker *C, DosInput *Input, const CheckPlan &Plan) {
 } // namespace
 
 ListResult CheckList(DosInput *Input, CheckDepth Depth, FindingSink Report, void *Context,
-                     std::vector<GameCount> *Games, const CheckPlan &Plan) {
+                     std::vector<GameCount> *Games) {
   try {
     auto C = std::make_unique<Checker>();
     C->Depth = Depth;
-    C->Quick = Plan.Quick;
     C->Report = Report;
     C->Context = Context;
     C->Table.Games = Games;
     C->Section = BeforeSections;
     C->Line = 1;
-    return ReadAndCheck(C.get(), Input, Plan);
+    return ReadAndCheck(C.get(), Input);
   } catch (const std::bad_alloc &) {
-    // Before the blocks or after them: no thread of the reading is left.
+    // Before the blocks or after them.
     Input->Ended = true;
     return ListNoMemory;
   }

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "dosblocks.h"
 #include "dosread.h"
 #include "gamelist.h"
 
@@ -72,34 +71,11 @@ enum CheckDepth : int {
   CheckEverything = 1,
 };
 
-// How CheckList reads: in blocks of Block bytes, whose lines Workers threads
-// besides the caller's classify, each line alone, while the caller's thread
-// takes the blocks in order; with ReadAt, each thread also reads its blocks
-// at their offsets. Without Quick, every line is read as a piece
-// on the caller's thread, exactly as the converter reads it: what the tests
-// hold the classification to. The figures and findings never depend on it.
-struct CheckPlan {
-  std::size_t Workers;
-  std::size_t Block; // at least MinDosBlock
-  bool Quick;
-  DosReadAt ReadAt = nullptr; // for a list that the system can read at an offset
-};
-
-// The block of the default plan, and its most threads.
-constexpr std::size_t CheckBlock = std::size_t{1} << 19;
-constexpr std::size_t MaxCheckWorkers = 8;
-
-// The largest block that CheckList reads: a larger Plan.Block reads this.
-constexpr std::size_t MaxCheckBlock = std::size_t{1} << 30;
-
-// The plan for a process that may run on Cpus CPUs (UsableCpus in proc.h):
-// a worker for each, up to MaxCheckWorkers, beside the caller's thread,
-// which mostly waits for them; none on one CPU, where the caller's thread
-// reads alone.
-CheckPlan DefaultCheckPlan(std::size_t Cpus);
+// The bytes of the blocks that CheckList reads.
+constexpr std::size_t CheckBlockSize = std::size_t{1} << 19;
 
 // Reads every piece of Input, fresh from AttachDosInput (an input read from
-// already gives ListReadFailed, and nothing is read), as Plan says, and
+// already gives ListReadFailed, and nothing is read), on this thread, and
 // appends to *Games, which starts empty, one GameCount for each name of
 // SectionSelectable, in the order of its first section; each holds what
 // cheatlines converts for that name, every entry read by the converter's
@@ -110,11 +86,10 @@ CheckPlan DefaultCheckPlan(std::size_t Cpus);
 // whatever Cheat held, and leaves Cheat's fields as the reading left them.
 // Report must not throw but std::bad_alloc. Returns ListDone, or
 // ListReadFailed when a read failed, or ListNoMemory when memory for the
-// reading, the game table or a finding could not be had, on any thread: the
-// findings made by then have been handed out, and *Games holds what came
-// before. A thread that cannot be started changes nothing but the time.
+// reading, the game table or a finding could not be had: the findings made
+// by then have been handed out, and *Games holds what came before.
 ListResult CheckList(DosInput *Input, CheckDepth Depth, FindingSink Report, void *Context,
-                     std::vector<GameCount> *Games, const CheckPlan &Plan);
+                     std::vector<GameCount> *Games);
 
 // Text[0, Length) for a message: bytes below 0x20, 0x7F, the control
 // characters U+0080 to U+009F and bytes that are not UTF-8 become \t, \n, \r

@@ -14,18 +14,9 @@
 // be opened or is a directory.
 std::FILE *OpenInputFile(const char *Path);
 
-// Whether the file that the open Input reads can be read at an offset,
-// from several threads: a regular file, not a pipe or a device. Then *Size
-// gets its size as it is now. (Linux serves such reads at once; Windows
-// serves the reads of one handle one at a time.)
-bool CanReadListAt(std::FILE *Input, std::uint64_t *Size);
-
-// Reads Count bytes at Offset of the file that Input reads (CanReadListAt)
-// into To; returns the bytes read, fewer only at the end of the file, and
-// sets *Failed when a read fails. Safe on any thread. Input's own position
-// is not kept (Windows moves it), so a file read this way is read only so.
-std::size_t ReadListAt(std::FILE *Input, char *To, std::size_t Count, std::uint64_t Offset,
-                       bool *Failed);
+// Whether the open Input reads a regular file, not a pipe or a device; then
+// *Size gets the file's size as it is now.
+bool GetRegularFileSize(std::FILE *Input, std::uint64_t *Size);
 
 // True when both paths exist and name the same file (device and inode, or
 // volume and file id), whatever the spelling, case or link.

@@ -373,29 +373,12 @@ std::FILE *OpenInputFile(const char *Path) {
   return File;
 }
 
-bool CanReadListAt(std::FILE *Input, std::uint64_t *Size) {
+bool GetRegularFileSize(std::FILE *Input, std::uint64_t *Size) {
   struct stat Info;
   if (fstat(fileno(Input), &Info) != 0 || !S_ISREG(Info.st_mode))
     return false;
   *Size = static_cast<std::uint64_t>(Info.st_size);
   return true;
-}
-
-std::size_t ReadListAt(std::FILE *Input, char *To, std::size_t Count, std::uint64_t Offset,
-                       bool *Failed) {
-  int Descriptor = fileno(Input);
-  std::size_t Done = 0;
-  while (Done < Count) {
-    ssize_t Got = pread(Descriptor, To + Done, Count - Done, static_cast<off_t>(Offset + Done));
-    if (Got < 0 && errno == EINTR)
-      continue;
-    if (Got < 0)
-      *Failed = true;
-    if (Got <= 0)
-      break;
-    Done += static_cast<std::size_t>(Got);
-  }
-  return Done;
 }
 
 bool IsSameFile(const char *PathA, const char *PathB) {

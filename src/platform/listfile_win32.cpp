@@ -567,7 +567,7 @@ std::FILE *OpenInputFile(const char *Path) {
   return File;
 }
 
-bool CanReadListAt(std::FILE *Input, std::uint64_t *Size) {
+bool GetRegularFileSize(std::FILE *Input, std::uint64_t *Size) {
   HANDLE File = ToHandle(_get_osfhandle(_fileno(Input)));
   LARGE_INTEGER Length;
   if (File == INVALID_HANDLE_VALUE || GetFileType(File) != FILE_TYPE_DISK ||
@@ -575,32 +575,6 @@ bool CanReadListAt(std::FILE *Input, std::uint64_t *Size) {
     return false;
   *Size = static_cast<std::uint64_t>(Length.QuadPart);
   return true;
-}
-
-std::size_t ReadListAt(std::FILE *Input, char *To, std::size_t Count, std::uint64_t Offset,
-                       bool *Failed) {
-  HANDLE File = ToHandle(_get_osfhandle(_fileno(Input)));
-  std::size_t Done = 0;
-  while (Done < Count) {
-    // A handle opened for plain reads takes an offset this way too; the
-    // system reads one request at a time on it.
-    OVERLAPPED At{};
-    std::uint64_t Where = Offset + Done;
-    At.Offset = static_cast<DWORD>(Where);
-    At.OffsetHigh = static_cast<DWORD>(Where >> 32);
-    std::size_t Left = Count - Done;
-    DWORD Want = static_cast<DWORD>(Left < (1u << 30) ? Left : (1u << 30));
-    DWORD Got = 0;
-    if (!ReadFile(File, To + Done, Want, &Got, &At)) {
-      if (GetLastError() != ERROR_HANDLE_EOF)
-        *Failed = true;
-      break;
-    }
-    if (Got == 0)
-      break;
-    Done += Got;
-  }
-  return Done;
 }
 
 bool IsSameFile(const char *PathA, const char *PathB) {

@@ -28,18 +28,4 @@ int WriteStderrText(const char *Text, std::size_t Length);
 // after undoing an armed output.
 void SetUpProcess();
 
-// The CPUs that this process may run on, at least 1: those of its affinity
-// mask, or fewer where a CPU quota allows less (QuotaCpus).
-std::size_t UsableCpus();
-
-// The CPU quota of this process in CPUs, rounded up, or 0 when none is set.
-// On Linux the cgroup's: the smallest of its own and its ancestors' quota
-// (cgroup v2 cpu.max, v1 cpu.cfs_quota_us over cpu.cfs_period_us), the
-// cgroup found through proc/self/cgroup and proc/self/mountinfo, every file
-// read under the folder Root ("/" for the system's own; a test's made-up
-// tree). On Windows the hard cap on the CPU rate of the job that holds the
-// process, over all of the machine's CPUs; Root is not used. Weights and
-// shares set no quota.
-std::size_t QuotaCpus(const char *Root);
-
 #endif

@@ -1,7 +1,5 @@
 #include "proc.h"
 
-#include <bit>
-#include <cstdint>
 #include <initializer_list>
 #include <string>
 
@@ -95,39 +93,5 @@ void SetUpProcess() {
     if (Null != INVALID_HANDLE_VALUE)
       SetStdHandle(Which, Null);
   }
-  // No SIGXFSZ to ignore: Windows has no signal for a file-size limit.
   CatchInterruptions();
-}
-
-std::size_t UsableCpus() {
-  DWORD_PTR Process = 0;
-  DWORD_PTR System = 0;
-  std::size_t Count = 0;
-  if (GetProcessAffinityMask(GetCurrentProcess(), &Process, &System))
-    Count = static_cast<std::size_t>(std::popcount(static_cast<std::uint64_t>(Process)));
-  if (Count == 0)
-    Count = 1;
-  std::size_t Quota = QuotaCpus(nullptr);
-  return Quota != 0 && Quota < Count ? Quota : Count;
-}
-
-std::size_t QuotaCpus(const char * /*Root*/) {
-  JOBOBJECT_CPU_RATE_CONTROL_INFORMATION Rate{};
-  // Null: the job that holds this process, if any.
-  if (!QueryInformationJobObject(nullptr, JobObjectCpuRateControlInformation, &Rate, sizeof Rate,
-                                 nullptr) ||
-      (Rate.ControlFlags & JOB_OBJECT_CPU_RATE_CONTROL_ENABLE) == 0)
-    return 0;
-  // The rate in hundredths of a percent of all the machine's CPUs: a hard
-  // cap in CpuRate, or a maximum in the high half with the flag of a range.
-  constexpr DWORD MinMaxRate = 0x10;
-  DWORD Cap = 0;
-  if ((Rate.ControlFlags & MinMaxRate) != 0)
-    Cap = Rate.CpuRate >> 16;
-  else if ((Rate.ControlFlags & JOB_OBJECT_CPU_RATE_CONTROL_HARD_CAP) != 0)
-    Cap = Rate.CpuRate;
-  if (Cap == 0)
-    return 0;
-  std::uint64_t All = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
-  return static_cast<std::size_t>((Cap * All + 9999) / 10000);
 }

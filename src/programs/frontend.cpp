@@ -1,41 +1,20 @@
 #include "frontend.h"
 
-#include <cstdarg>
 #include <cstdio>
-#include <memory>
-#include <new>
+#include <cstring>
 
 #include "cheatlist.h"
 #include "kernels.h"
 #include "listfile.h"
 #include "proc.h"
 
-// Any message of the tool fits here, so printing one allocates nothing, also
-// while the output list is held, when a run must not need memory that it
-// may not get: a message holds at most three names, and an argument has at
-// most 128 KiB on Linux, a whole command line 32,767 characters on Windows.
-static char Message[3 * (std::size_t{128} << 10) + 512];
-
-void PrintStdout(const char *Format, ...) {
-  std::va_list Arguments;
-  va_start(Arguments, Format);
-  int Length = std::vsnprintf(Message, sizeof Message, Format, Arguments);
-  va_end(Arguments);
-  if (Length < 0)
-    return;
-  std::size_t Size = static_cast<std::size_t>(Length);
-  if (Size < sizeof Message) {
-    WriteStdoutText(Message, Size);
-    return;
-  }
-  // Longer than any name allows: formatted again into room of its size.
-  std::unique_ptr<char[]> Large(new (std::nothrow) char[Size + 1]);
-  if (!Large)
-    return;
-  va_start(Arguments, Format);
-  std::vsnprintf(Large.get(), Size + 1, Format, Arguments);
-  va_end(Arguments);
-  WriteStdoutText(Large.get(), Size);
+void PrintStdout(std::initializer_list<const char *> Pieces) {
+  // Piece by piece: a message put together would need memory of its own,
+  // and it may be printed while the output list is held, when a run must
+  // not need memory that it may not get.
+  for (const char *Piece : Pieces)
+    if (WriteStdoutText(Piece, std::strlen(Piece)) != 0)
+      return;
 }
 
 int OpenDosInput(DosInput *Input, const char *Path) {
@@ -49,7 +28,7 @@ int OpenDosInput(DosInput *Input, const char *Path) {
 }
 
 void DisplayHelp(const char *ProgramName) {
-  PrintStdout("Syntax : %s <CheatFileIn> <CheatFileOut> <GameName>\n\n", ProgramName);
+  PrintStdout({"Syntax : ", ProgramName, " <CheatFileIn> <CheatFileOut> <GameName>\n\n"});
 }
 
 static char LowerAsciiChar(char C) {

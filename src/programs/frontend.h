@@ -1,6 +1,8 @@
 #ifndef CHEATLINES_FRONTEND_H
 #define CHEATLINES_FRONTEND_H
 
+#include <initializer_list>
+
 #include "dosread.h"
 
 // Exit statuses of a run.
@@ -10,9 +12,10 @@ constexpr int StatusUnreadable = 2;
 constexpr int StatusUnwritable = 3;
 constexpr int StatusSyntax = 99;
 
-// Prints Format, formatted as printf does, on standard output at once,
-// whether that is a console, a file or a pipe.
-[[gnu::format(printf, 1, 2)]] void PrintStdout(const char *Format, ...);
+// Prints the texts of Pieces one after another on standard output, each at
+// once, whether that is a console, a file or a pipe; stops at a failed
+// write.
+void PrintStdout(std::initializer_list<const char *> Pieces);
 
 // Opens the input list Path for reading in binary, unbuffered, as Input.
 // Returns 0, or -1 when it cannot be opened or is a directory.

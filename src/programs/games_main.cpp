@@ -160,13 +160,9 @@ static int ListNamesOf(const char *CheatFileIn, Console *Out) {
 static int CountOrCheck(const char *CheatFileIn, GamesMode Mode, Console *Out) {
   Findings Found{CheatFileIn, Out, "", 0};
   std::vector<GameCount> Games;
-  // A file's blocks are read at their offsets; a pipe's in order.
-  CheckPlan Plan = DefaultCheckPlan(UsableCpus());
-  std::uint64_t Size = 0;
-  Plan.ReadAt = CanReadListAt(Input.File, &Size) ? ReadListAt : nullptr;
   ListResult Result = Mode == CheckGames
-                          ? CheckList(&Input, CheckEverything, PrintFinding, &Found, &Games, Plan)
-                          : CheckList(&Input, CheckSections, KeepWarning, &Found, &Games, Plan);
+                          ? CheckList(&Input, CheckEverything, PrintFinding, &Found, &Games)
+                          : CheckList(&Input, CheckSections, KeepWarning, &Found, &Games);
   CloseDosInput(&Input);
   if (Result != ListDone) {
     FlushConsole(Out);

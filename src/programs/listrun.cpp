@@ -12,7 +12,7 @@ RunOpening OpenRunLists(RunLists *Run, const char *CheatFileIn, const char *Chea
   // A pipe, a device and a file whose size the system does not keep are
   // read to the end that the reading finds.
   Run->SizeAtOpen = 0;
-  Run->Sized = CanReadListAt(Run->Input->File, &Run->SizeAtOpen);
+  Run->Sized = GetRegularFileSize(Run->Input->File, &Run->SizeAtOpen);
   if (NeedsFile && !Run->Sized)
     return RunNotAFile;
   if (IsSameFile(CheatFileIn, CheatFileOut))
@@ -36,7 +36,7 @@ RunOpening OpenRunLists(RunLists *Run, const char *CheatFileIn, const char *Chea
 bool WasInputCut(const RunLists *Run) {
   std::uint64_t SizeNow = 0;
   return Run->Sized && DosInputReachedFileEnd(Run->Input) &&
-         CanReadListAt(Run->Input->File, &SizeNow) && SizeNow < Run->SizeAtOpen;
+         GetRegularFileSize(Run->Input->File, &SizeNow) && SizeNow < Run->SizeAtOpen;
 }
 
 ConvertResult CloseRunLists(RunLists *Run, ConvertResult Result, bool Undo) {

@@ -1,3 +1,4 @@
+#include <charconv>
 #include <cstdint>
 
 #include "convert.h"
@@ -18,11 +19,11 @@ static RunLists Lists{&Input, &Writer, {}, false, 0};
 // Name is the file that the message names.
 static int Fail(int Status, const char *Name) {
   if (Status == StatusSameName)
-    PrintStdout("Input and Output files must have a different name !\n\n");
+    PrintStdout({"Input and Output files must have a different name !\n\n"});
   else if (Status == StatusUnreadable)
-    PrintStdout("\nUnable to read '%s' !\n\n", Name);
+    PrintStdout({"\nUnable to read '", Name, "' !\n\n"});
   else
-    PrintStdout("\nUnable to write '%s' !\n\n", Name);
+    PrintStdout({"\nUnable to write '", Name, "' !\n\n"});
   return Status;
 }
 
@@ -51,8 +52,8 @@ int main(int argc, char **argv) {
     return Fail(StatusUnwritable, CheatFileOut);
   }
 
-  PrintStdout("\nAdding cheats for game '%s' in '%s' into '%s' .... ", GameName, CheatFileIn,
-              CheatFileOut);
+  PrintStdout({"\nAdding cheats for game '", GameName, "' in '", CheatFileIn, "' into '",
+               CheatFileOut, "' .... "});
 
   std::int64_t Count = 0;
   ConvertResult Result = ConvertCheats(&Input, &Writer, GameName, &Count);
@@ -64,6 +65,8 @@ int main(int argc, char **argv) {
   if (Result != ConvertDone)
     return Fail(StatusUnwritable, CheatFileOut);
 
-  PrintStdout("\n%lld cheat codes have been added.\n\n", static_cast<long long>(Count));
+  char Digits[24] = {};
+  std::to_chars(Digits, Digits + sizeof Digits - 1, Count);
+  PrintStdout({"\n", Digits, " cheat codes have been added.\n\n"});
   return StatusDone;
 }
