@@ -170,17 +170,25 @@ QuickEntryKind ReadQuickEntry(CheckDepth Depth, const char *Raw, const QuickLine
   const std::uint64_t Hex = Line.First.Hex;
   if (Everything) {
     // Numbers of 1 to 8 digits alone, no text after the extra field and no
-    // white space before a '[': nothing to tell.
+    // white space or byte-order mark at the start: nothing to tell.
     if (!AllSet(Hex | Colons, Start[0], Colon[3]) ||
         ((Length[0] - 1) | (Length[1] - 1) | (Length[2] - 1) | (Length[3] - 1)) >= 8 ||
-        (Fourth & (Fourth - 1) & ((Fourth & (Fourth - 1)) - 1)) != 0 || IsBlank(Raw[0]))
+        (Fourth & (Fourth - 1) & ((Fourth & (Fourth - 1)) - 1)) != 0 || IsBlank(Raw[0]) ||
+        static_cast<unsigned char>(Raw[0]) == 0xEF)
       return QuickPieces;
     Scan::ReadHexPair(Raw + Start[0], Length[0], Raw + Start[1], Length[1], &Numbers[0],
                       &Numbers[1]);
     Scan::ReadHexPair(Raw + Start[2], Length[2], Raw + Start[3], Length[3], &Numbers[2],
                       &Numbers[3]);
-    // Flag bits that nothing reads are told.
-    if ((Numbers[FieldFlags] & ~FlagsRead) != 0)
+    // Flag bits that nothing reads are told, and so is a written value
+    // wider than the bytes that the flags write.
+    std::uint32_t Flags = Numbers[FieldFlags];
+    unsigned Shift = 8 * ((Flags & FlagByteCount) + 1);
+    std::uint32_t Data = (Flags & FlagByValue) != 0 && Numbers[FieldValue] == 0
+                             ? Numbers[FieldAltValue]
+                             : Numbers[FieldValue];
+    if ((Flags & ~FlagsRead) != 0 ||
+        ((Flags & FlagZeroes) == 0 && Shift < 32 && (Data >> Shift) != 0))
       return QuickPieces;
     *Written = 0xF;
   } else if (AllSet(Hex, Start[3], Colon[3])) {
