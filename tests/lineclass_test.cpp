@@ -142,9 +142,13 @@ TEST(ClassifyBlock, TellsEachLineFromItsOwnBytes) {
        {{RunPieces, 46}}},
       {"but counts as taken", "K=1:1FF:0:0:x\n", CheckSections, {{RunPlain, 14, 1, 1, 1}}},
       {"values that fit their bytes are plain",
-       "K=1:FF:0:0:x\nK=1:0:1234:5:x\nK=1:5:12345:4:x\nK=1:1FF:2FF:10:x\nK=1:FFFFFFFF:0:3:x\n",
+       "K=1:FF:0:0:x\nK=1:0:1234:5:x\nK=1:00FF:0:1:x\nK=1:1FF:2FF:10:x\nK=1:FFFFFFFF:0:3:x\n",
        CheckEverything,
-       {{RunPlain, 80, 5, 5, 9}}},
+       {{RunPlain, 79, 5, 5, 10}}},
+      {"an AltValue that flag 0x04 may pick, with more digits than its bytes, is left to the pieces",
+       "K=1:5:12345:4:x\n",
+       CheckEverything,
+       {{RunPieces, 16}}},
       {"lines of pieces join one run", "[A:x]\n[B:y]\n", CheckEverything, {{RunPieces, 12}}},
   };
   for (const Case &C : Cases) {

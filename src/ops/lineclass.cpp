@@ -180,15 +180,17 @@ QuickEntryKind ReadQuickEntry(CheckDepth Depth, const char *Raw, const QuickLine
                       &Numbers[1]);
     Scan::ReadHexPair(Raw + Start[2], Length[2], Raw + Start[3], Length[3], &Numbers[2],
                       &Numbers[3]);
-    // Flag bits that nothing reads are told, and so is a written value
-    // wider than the bytes that the flags write.
+    // Flag bits that nothing reads are told, and so may be a written value
+    // wider than the bytes that the flags write: one with more digits than
+    // they hold, the AltValue's where flag 0x04 may pick it, none under flag
+    // 0x10; the pieces tell leading zeros apart. Told from the digits'
+    // counts, without branches: the flags are random enough to defeat their
+    // prediction.
     std::uint32_t Flags = Numbers[FieldFlags];
-    unsigned Shift = 8 * ((Flags & FlagByteCount) + 1);
-    std::uint32_t Data = (Flags & FlagByValue) != 0 && Numbers[FieldValue] == 0
-                             ? Numbers[FieldAltValue]
-                             : Numbers[FieldValue];
-    if ((Flags & ~FlagsRead) != 0 ||
-        ((Flags & FlagZeroes) == 0 && Shift < 32 && (Data >> Shift) != 0))
+    std::size_t Room = 2 * ((Flags & FlagByteCount) + 1);
+    bool Wide = (Length[FieldValue] > Room) |
+                (((Flags & FlagByValue) != 0) & (Length[FieldAltValue] > Room));
+    if (((Flags & ~FlagsRead) != 0) | (Wide & ((Flags & FlagZeroes) == 0)))
       return QuickPieces;
     *Written = 0xF;
   } else if (AllSet(Hex, Start[3], Colon[3])) {

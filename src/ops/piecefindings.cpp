@@ -117,8 +117,12 @@ void TellCarriageReturns(Checker *C, const char *Piece, std::size_t Length) {
   const char *Raw = C->Raw;
   std::size_t Read = std::strlen(Piece);
   bool Joined = false;
-  std::size_t Out = 0;
-  for (std::size_t At = 0; At < C->RawLength && Out < Length;) {
+  // Up to the first CR, the raw bytes are the piece's.
+  const void *First = std::memchr(Raw, DosCarriageReturn, C->RawLength);
+  if (First == nullptr)
+    return;
+  std::size_t Out = static_cast<std::size_t>(static_cast<const char *>(First) - Raw);
+  for (std::size_t At = Out; At < C->RawLength && Out < Length;) {
     if (Raw[At] != DosCarriageReturn) {
       At++;
       Out++;
