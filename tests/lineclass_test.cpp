@@ -145,7 +145,7 @@ TEST(ClassifyBlock, TellsEachLineFromItsOwnBytes) {
        "K=1:FF:0:0:x\nK=1:0:1234:5:x\nK=1:00FF:0:1:x\nK=1:1FF:2FF:10:x\nK=1:FFFFFFFF:0:3:x\n",
        CheckEverything,
        {{RunPlain, 79, 5, 5, 10}}},
-      {"an AltValue that flag 0x04 may pick, with more digits than its bytes, is left to the pieces",
+      {"an AltValue that flag 0x04 may pick, wider than its bytes, goes to the pieces",
        "K=1:5:12345:4:x\n",
        CheckEverything,
        {{RunPieces, 16}}},

@@ -187,7 +187,7 @@ QuickEntryKind ReadQuickEntry(CheckDepth Depth, const char *Raw, const QuickLine
     // counts, without branches: the flags are random enough to defeat their
     // prediction.
     std::uint32_t Flags = Numbers[FieldFlags];
-    std::size_t Room = 2 * ((Flags & FlagByteCount) + 1);
+    std::size_t Room = 2 * (std::size_t{Flags & FlagByteCount} + 1);
     bool Wide = (Length[FieldValue] > Room) |
                 (((Flags & FlagByValue) != 0) & (Length[FieldAltValue] > Room));
     if (((Flags & ~FlagsRead) != 0) | (Wide & ((Flags & FlagZeroes) == 0)))
