@@ -4,14 +4,16 @@
 // takes; a skip must be told exactly for the pieces of a selectable section
 // that ParseEntry rejects, an entry before the first section for each entry
 // piece there, and a number finding must name the value that the record
-// holds after the entry; flags that set bits above 0x1F are told exactly
+// holds after the entry, a value cut the number that the code lines write,
+// a CR's join the description that the record holds, and a hidden header is
+// never the section that the converter enters; flags that set bits above 0x1F are told exactly
 // where the record then has them, a long line's first piece as converted
 // with the length of the text that ParseEntry took, and a byte-order mark
 // exactly where the list begins with one. Findings come in the order of their pieces, with
 // their lines counted as the raw line feeds before them, and no message
-// holds a control byte. Lines that the reader skips, put in front, change no
-// figure. Every reading, line by line as pieces or classified in blocks of
-// any size, gives the same figures and findings.
+// holds a control byte or runs past MaxFindingText. Lines that the reader skips, put in front,
+// change no figure. Every reading, line by line as pieces or classified in blocks of any
+// size, gives the same figures and findings.
 
 #include <algorithm>
 #include <cstddef>
@@ -24,6 +26,7 @@
 
 #include "cheatlist.h"
 #include "checkreading.h"
+#include "codeline.h"
 #include "convert.h"
 #include "dosblocks.h"
 #include "dosread.h"
@@ -132,6 +135,7 @@ void CheckPieces(const std::string &File, const Checked &Full) {
     };
     char First = Text[0];
     bool IsEntry = First != '[' && First != '\0' && First != '\n' && First != '#';
+    const std::string Before = Started ? Game : "";
     if (First == '[') {
       ParseHeader(Text.c_str());
       Section = ClassifySection(Cheat.Game);
@@ -152,12 +156,14 @@ void CheckPieces(const std::string &File, const Checked &Full) {
       // The next piece's long-line finding tells how this one was taken.
       if (Text.back() != '\n' && Index + 1 < Pieces.size() && Pieces[Index + 1].Text != "\n") {
         const std::string Cut =
-            Taken ? std::string("are an entry, converted") : "are an entry, skipped";
+            Taken ? std::string("is an entry, converted") : "is an entry, skipped";
         bool Told = false;
         for (std::size_t At = Next;
              At < Full.Findings.size() && Full.Findings[At].Piece == Piece + 1; At++)
           if (Full.Findings[At].Kind == FindLongLine &&
-              Full.Findings[At].Message.find("bytes 1 to 2,047 " + Cut) != std::string::npos) {
+              Full.Findings[At].Message.find("piece 1 (bytes 1 to ") != std::string::npos &&
+              (Taken ? Full.Findings[At].Message.find(") " + Cut) != std::string::npos
+                     : Full.Findings[At].Message.ends_with(") " + Cut))) {
             Told = true;
             std::size_t After = Full.Findings[At].Message.find(" cut after ");
             if (Taken && After != std::string::npos) {
@@ -174,15 +180,40 @@ void CheckPieces(const std::string &File, const Checked &Full) {
       Entries[Game] += Taken ? 1 : 0;
       Require(Has(FindSkippedEntry) == !Taken,
               "a skip is told otherwise than ParseEntry takes the entry");
-      for (const ListFinding *Finding : Mine)
+      for (const ListFinding *Finding : Mine) {
         if (Finding->Field != FieldNone)
           Require(Finding->Value == Record.Field[Finding->Field],
                   "a number finding names another value than the record's");
+        if (Finding->Kind == FindValueCut)
+          Require(Taken && Finding->Value == GetData(Cheat) &&
+                      GetData(Cheat) >> (8 * ((Cheat.Flags & 3) + 1)) != 0,
+                  "a value cut is told where the code lines write it whole");
+        std::size_t Joins = Finding->Message.find(" joins the description, which is '");
+        if (Finding->Kind == FindCarriageReturn && Joins != std::string::npos) {
+          std::string Shown = Finding->Message.substr(Joins + 34);
+          Shown.resize(Shown.size() - (Shown.ends_with("...'") ? 4 : 1));
+          Require(Taken && EscapeText(Cheat.Name, Cheat.NameLength).starts_with(Shown),
+                  "a CR is told to join a description that the record does not hold");
+        }
+      }
     } else {
       Require(!Has(FindSkippedEntry), "a skip is told outside a selectable section");
     }
     Require(Has(FindEntryBeforeSection) == (IsEntry && !Started),
             "an entry before the first section is told otherwise");
+    // A header told as hidden is not the section that the piece leaves.
+    const std::string Hides = "hides the header of section '";
+    for (const ListFinding *Finding : Mine) {
+      std::size_t At = Finding->Message.find(Hides);
+      if (At == std::string::npos || Finding->Kind == FindByteOrderMark)
+        continue;
+      std::string Name = Finding->Message.substr(At + Hides.size());
+      Name.resize(Name.find("': "));
+      std::string After = Started ? Game : "";
+      if (!Name.ends_with("...") && Name.find('\\') == std::string::npos && Before != Name)
+        Require(After != Name || Text.starts_with("[" + Name + ":"),
+                "a header told as hidden is the section that the converter enters");
+    }
     Line += Text.back() == '\n' ? 1 : 0;
   }
   // The last finding may be the Ctrl-Z's, after the last piece.
@@ -204,9 +235,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
   Checked Full = Check(File, CheckEverything);
   Checked Counted = Check(File, CheckSections);
   Require(SameFigures(Full.Games, Counted.Games), "--count and --check count otherwise");
-  for (const ListFinding &Finding : Full.Findings)
+  for (const ListFinding &Finding : Full.Findings) {
     for (char C : Finding.Message)
       Require(static_cast<unsigned char>(C) >= 0x20 && C != 0x7F, "a message holds a control byte");
+    Require(Finding.Message.size() <= MaxFindingText, "a finding is longer than a short sentence");
+  }
   for (const ListFinding &Finding : Counted.Findings)
     Require((Finding.Kind >= FindCapitalSection && Finding.Kind <= FindEmptySection) ||
                 Finding.Kind == FindSpacedSection || Finding.Kind == FindByteOrderMark ||

@@ -64,14 +64,18 @@ std::string Help(const std::string &Program) {
          "  --count    each game's entries that cheatlines converts, the code lines it writes\n"
          "             and its name, separated by tabs\n"
          "  --check    the lines that cheatlines does not read as they look, as LIST:LINE: "
-         "message;\n"
-         "             status 1 when there is any finding\n"
+         "message\n"
+         "             or LIST:LINE:COLUMN: message\n"
          "  --convert  append to CheatFileOut what cheatlines appends for each game that the\n"
          "             list names, or for each GameName, in one run; prints each game's line\n"
          "             as --count does; all or nothing\n"
          "  --help     show this help\n"
          "  --version  show the version\n"
-         "  --         end the options\n";
+         "  --         end the options\n\n"
+         "Exit status: 0 the list was read to its end; 1 --check found something, or\n"
+         "--convert's two lists are one file; 2 the list cannot be read; 3 standard\n"
+         "output, or --convert's CheatFileOut, cannot be written; 4 not enough memory\n"
+         "to read the list; 99 a wrong command line.\n";
 }
 
 std::string Never(const std::string &List, int Line, const std::string &Section) {
@@ -82,22 +86,22 @@ std::string Never(const std::string &List, int Line, const std::string &Section)
 std::string Spaced(int Line, const std::string &Section, const std::string &Typed) {
   std::string Where = Section.front() == ' ' ? "start" : "end";
   return "cheatlines-games: in.txt:" + std::to_string(Line) + ": section '" + Section +
-         "' has white space at the " + Where +
-         " of its name, which is part of the name: the game name '" + Typed +
-         "' does not select it, only '" + Section + "' does\n";
+         "' has white space at the " + Where + " of its name: the game name '" + Typed +
+         "' does not select it\n";
 }
 
-const std::string Marked =
-    "cheatlines-games: in.txt:1: the list begins with a UTF-8 byte-order mark, which cheatlines "
-    "reads as text: line 1 is no section header, so the entries of its section 'moon' are never "
-    "converted; save the list as ANSI, or as UTF-8 without a byte-order mark\n";
+const std::string Marked = "cheatlines-games: in.txt:1: the list begins with a UTF-8 byte-order "
+                           "mark, which hides the header of section 'moon': its entries are never "
+                           "converted\n";
 
-const std::string Utf16 =
-    "the list is UTF-16 (it begins with FF FE), which cheatlines does not read: it reads bytes, "
-    "and a NUL byte comes with every ASCII character of UTF-16 and ends its line; save the list "
-    "as ANSI or UTF-8\n";
+const std::string Utf16 = "the list is UTF-16 (it begins with FF FE), which cheatlines cannot "
+                          "read: save it as ANSI or UTF-8\n";
 
 const std::vector<std::string> Std = Typed({"in.txt"});
+
+// ManyIn's header without a colon.
+const std::string NoColon = "cheatlines-games: in.txt:10: section 'no colon]' can never be "
+                            "selected: no ':' follows its name, so it takes the rest of the line\n";
 
 const std::string ManyIn = "# games\r\n[moonbase:Moonbase]\r\nA=1:1:0:0:a\r\n[Rally:Desert]\r\n"
                            "[::desert rally:x]\r\nB=2:2:0:0:b\r\n[moonbase:again]\r\n[Rally:y]\r\n"
@@ -117,7 +121,7 @@ std::string BlocksIn() {
 
 const std::string BlocksChecked =
     "in.txt:60002: value 'zz' does not begin with a hex digit: the entry keeps the previous "
-    "entry's value, 2\n"
+    "entry's value, 0x2\n"
     "in.txt:60003: section 'Big' can never be selected: its name has capital letters\n"
     "in.txt:120005: entry skipped: the line ends before its value (it has 1 of the 4 number "
     "fields)\n";
@@ -126,7 +130,7 @@ const std::string BlocksChecked =
 std::vector<GamesRow> CommonRows() {
   return {
       {"ListsEachSelectableNameOnce", Std, ManyIn, "moonbase\ndesert rally\ncaf\xC3\xA9\n",
-       Never("in.txt", 4, "Rally") + Never("in.txt", 8, "Rally"), 0},
+       Never("in.txt", 4, "Rally") + Never("in.txt", 8, "Rally") + NoColon, 0},
       {"LfLinesAndNoFinalLineEnd", Std, "[a:x]\nA=1:1:0:0:a\n[b:y]", "a\nb\n", "", 0},
       {"NoSections", Std, "A=1:1:0:0:a\r\n", "", "", 0},
       {"OnlyCapitals", Std, "\n[Big:x]", "", Never("in.txt", 2, "Big"), 0},
@@ -142,18 +146,25 @@ std::vector<GamesRow> CommonRows() {
        Never("in.txt", 1, "\\x1b[31mRed"), 0},
       {"CountFigures", Typed({"--count", "in.txt"}), ManyIn + "[desert rally:z]\r\nC=3:3:0:3:c\r\nD=4:4:0:zz:d\r\n",
        "1\t1\tmoonbase\n3\t9\tdesert rally\n0\t0\tcaf\xC3\xA9\n",
-       Never("in.txt", 4, "Rally") + Never("in.txt", 8, "Rally"), 0},
+       Never("in.txt", 4, "Rally") + Never("in.txt", 8, "Rally") + NoColon, 0},
       {"CountNameWithATab", Typed({"--count", "in.txt"}), "[a\tb:x]\nK=1:2:3:1:x\n", "1\t2\ta\tb\n", "", 0},
       {"CountEmptyList", Typed({"--count", "in.txt"}), "", "", "", 0},
       {"CheckFindings", Typed({"--check", "in.txt"}), "A=1:2:3:0:x\n[moon:x]\nB=1:zz:0:0:y\r\nC=1\n[Big:y]\n",
        "in.txt:1: entry before the first section: no game name can select it\n"
-       "in.txt:3: value 'zz' does not begin with a hex digit: the entry keeps the value 0, since no entry of the game before set one\n"
+       "in.txt:3: value 'zz' does not begin with a hex digit: the entry keeps the value 0x0, since no entry of the game before set one\n"
        "in.txt:4: entry skipped: the line ends before its value (it has 1 of the 4 number fields)\n"
        "in.txt:5: section 'Big' can never be selected: its name has capital letters\n",
        "", 1},
       {"CheckEscapes", Typed({"--check", "in.txt"}), "[moon:x]\nB=1:\x1B[2J:0:0:y\n",
-       "in.txt:2: value '\\x1b[2J' does not begin with a hex digit: the entry keeps the value 0, since no entry of the game before set one\n",
+       "in.txt:2: value '\\x1b[2J' does not begin with a hex digit: the entry keeps the value 0x0, since no entry of the game before set one\n",
        "", 1},
+      // A finding about a place inside its line names the column, from 1 in the raw bytes.
+      {"CheckColumn", Typed({"--check", "in.txt"}), "[a:T]\r\nK=1:2\r3:0:0:d\r\n",
+       "in.txt:2:6: CR without a line feed ends no line: cheatlines drops it, so '3:0:0:d' joins the value, which is '23'\n",
+       "", 1},
+      {"ListWarnsOfAHeaderWithoutAColon", Std, "[a]\n[b:x]\n[:c]\n", "b\n",
+       "cheatlines-games: in.txt:1: section 'a]' can never be selected: no ':' follows its name, so it takes the rest of the line\n"
+       "cheatlines-games: in.txt:3: section 'c]' can never be selected: a ':' right after '[' is skipped, and no ':' follows the name\n", 0},
       {"CheckClean", Typed({"--check", "in.txt"}), "[moon:x]\r\nA=1:2:3:0:x\r\n", "", "", 0},
       {"CheckMissingList", Typed({"--check", "in.txt"}), {}, "", "\nUnable to read 'in.txt' !\n\n", 2},
       {"CountMissingList", Typed({"--count", "in.txt"}), {}, "", "\nUnable to read 'in.txt' !\n\n", 2},

@@ -31,17 +31,21 @@ struct Checker {
   unsigned Set;     // GameState::Set of the section's game, while in it
   std::int64_t Line;
   std::int64_t Piece;
-  bool LineOpen;           // the last piece did not end its line
-  bool LongTold;           // the line's length has been told
-  std::size_t LineBytes;   // with LineOpen: the line's bytes in the pieces before
-  std::string FirstFate;   // with LineOpen: what its first piece became
-  bool Utf16;              // the list is UTF-16: its NULs are told once, with it
-  bool Ended;              // a Ctrl-Z ended the list
-  std::uint64_t EndedAt;   // with Ended: the offset after it
-  std::size_t Resume;      // where the next block's first piece begins
-  BlockRuns Classified;    // the runs of the block being read
-  bool NoMemory;           // the runs or the taking ran out of memory
-  char Text[MaxPiece + 1]; // the piece being read
+  std::int64_t PieceOfLine; // the current piece's place in its line, from 1
+  std::int64_t Column;      // what the current piece's findings point at: 0, the line
+  const char *Raw;          // the current piece's raw bytes, its CRs included
+  std::size_t RawLength;    //
+  bool LineOpen;            // the last piece did not end its line
+  bool LongTold;            // the line's length has been told
+  std::size_t LineRaw;      // with LineOpen: the line's raw bytes in the pieces before
+  std::string FirstFate;    // with LineOpen: what its first piece became
+  bool Utf16;               // the list is UTF-16: its NULs are told once, with it
+  bool Ended;               // a Ctrl-Z ended the list
+  std::uint64_t EndedAt;    // with Ended: the offset after it
+  std::size_t Resume;       // where the next block's first piece begins
+  BlockRuns Classified;     // the runs of the block being read
+  bool NoMemory;            // the runs or the taking ran out of memory
+  char Text[MaxPiece + 1];  // the piece being read
 };
 
 // The record's number fields, which an entry without a digit for one leaves

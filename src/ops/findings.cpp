@@ -1,37 +1,14 @@
 #include "findings.h"
 
-#include <cstdio>
 #include <cstring>
-#include <utility>
 
 #include "codeformat.h"
 #include "gamelist.h"
 
 namespace {
 
-std::string Hex(std::uint32_t Value) {
-  char Text[16];
-  std::snprintf(Text, sizeof Text, "%X", static_cast<unsigned>(Value));
-  return Text;
-}
-
-// Count with a comma between each three digits, as the messages write sizes.
-std::string Figure(std::size_t Count) {
-  std::string Digits = std::to_string(Count);
-  std::string Shown;
-  for (std::size_t At = 0; At < Digits.size(); At++) {
-    if (At > 0 && (Digits.size() - At) % 3 == 0)
-      Shown += ',';
-    Shown += Digits[At];
-  }
-  return Shown;
-}
-
 constexpr const char *FieldNames[] = {"address", "value",       "AltValue",
                                       "flags",   "description", "extra text"};
-
-// The longest stretch of list text that a message quotes.
-constexpr std::size_t QuoteLimit = 40;
 
 // A field as the converter's tokenizer takes it (NextField), and whether
 // it ends the line: one that is missing does.
@@ -61,17 +38,10 @@ void TellShift(Checker *C, const Token (&Fields)[6], int Count) {
   // Colons before the line end alone leave every field as written.
   if (First == Count || (First == Count - 1 && IsLineEnd(Fields[First])))
     return;
-  std::string Message = std::string("empty field where the ") + FieldNames[First] +
-                        " should be: separators in a row count as one, so the fields after "
-                        "it move left:";
-  for (int Field = First; Field < Count; Field++) {
-    Message += Field == First ? " " : ", ";
-    Message += FieldNames[Field];
-    Message += IsLineEnd(Fields[Field])
-                   ? " takes nothing"
-                   : " takes " + Quote(Fields[Field].Start, Fields[Field].Length);
-  }
-  Tell(C, FindEmptyField, Message);
+  std::string Name = FieldNames[First];
+  Tell(C, FindEmptyField,
+       "empty field where the " + Name + " should be: the fields after it move left, so the " +
+           Name + " is " + Quote(Fields[First].Start, Fields[First].Length));
 }
 
 void TellNumber(Checker *C, int Field, const Token &Text) {
@@ -79,9 +49,12 @@ void TellNumber(Checker *C, int Field, const Token &Text) {
   bool TextAfter = false;
   for (std::size_t At = Number.To; At < Text.Length; At++)
     TextAfter = TextAfter || !IsFormatSpace(Text.Start[At]);
+  // A 0x with no digit after it: its 0 is the only digit.
+  bool PrefixOnly = Number.Found && Number.Significant == 0 && Number.To >= 2 &&
+                    (Text.Start[Number.To - 1] | 0x20) == 'x';
   std::uint32_t Value = *RecordNumber(Field);
   bool Unread = Number.Found && Field == FieldFlags && (Value & ~FlagsRead) != 0;
-  if (Number.Found && !TextAfter && Number.Significant <= 8 && !Unread) {
+  if (Number.Found && !TextAfter && Number.Significant <= 8 && !Unread && !PrefixOnly) {
     C->Set |= 1u << Field;
     return;
   }
@@ -104,6 +77,8 @@ void TellNumber(Checker *C, int Field, const Token &Text) {
              Quote(Text.Start + Number.From, Number.To - Number.From) + " counts, so the " + Name +
              Is + Hex(Value),
          Field, Value);
+  else if (PrefixOnly)
+    Tell(C, FindPrefixOnly, Shown + " has no digit after its 0x, which reads as 0", Field, Value);
   if (Number.Significant > 8)
     Tell(C, FindTooManyDigits,
          Shown + " has more than 8 hex digits: only the last 8 count, so the " + Name + Is +
@@ -112,8 +87,30 @@ void TellNumber(Checker *C, int Field, const Token &Text) {
   if (Unread)
     Tell(C, FindUnreadFlags,
          Shown + " set bits that cheatlines never reads, " + Hex(Value & ~FlagsRead) +
-             " (above 1F): the entry converts as with the flags " + Hex(Value & FlagsRead),
+             ": the entry converts as with the flags " + Hex(Value & FlagsRead),
          Field, Value);
+}
+
+// The number that the code lines of the entry just taken write, when its
+// bytes do not hold all of its digits: Value, or AltValue where flag 0x04
+// and a zero Value pick it; none under flag 0x10, which writes zeros.
+void TellValueCut(Checker *C, const Token (&Fields)[6]) {
+  std::uint32_t Flags = Cheat.Flags;
+  unsigned Bytes = (Flags & FlagByteCount) + 1;
+  if ((Flags & FlagZeroes) != 0 || Bytes == 4)
+    return;
+  int Field = (Flags & FlagByValue) != 0 && Cheat.Value == 0 ? FieldAltValue : FieldValue;
+  std::uint32_t Value = *RecordNumber(Field);
+  const Token &Text = Fields[Field];
+  // A field without a digit keeps an earlier entry's number, which is told.
+  if (Value >> (8 * Bytes) == 0 || !ReadHexText(Text.Start, Text.Length).Found)
+    return;
+  std::uint32_t Written = Value & ((std::uint32_t{1} << (8 * Bytes)) - 1);
+  Tell(C, FindValueCut,
+       std::string(FieldNames[Field]) + " " + Quote(Text.Start, Text.Length) +
+           " is wider than the " + std::to_string(Bytes) + (Bytes == 1 ? " byte" : " bytes") +
+           " that the flags write: only " + Hex(Written) + " is written",
+       Field, Value);
 }
 
 // Where the converter's reading cuts the taken entry Piece, which does not
@@ -135,92 +132,59 @@ std::string EntryCut(const char *Piece) {
          " bytes";
 }
 
-// What the converter makes of a piece of a long line, read as a line of its
-// own: "bytes ... <fate>". Taken tells whether an entry piece of a game's
-// section was converted.
-std::string PieceFate(const Checker *C, const char *Piece, bool Continues, bool Ends, bool Taken) {
-  char First = Piece[0];
-  if (First == '[') {
-    const char *Name = Piece + 1 + std::strspn(Piece + 1, ":");
-    std::size_t Length = std::strcspn(Name, ":");
-    return Length == 0 ? "are a section header without a name"
-                       : "are the header of section " + Quote(Name, Length);
-  }
-  if (First == '#')
-    return "are a comment";
-  if (First == '\0')
-    return "begin with a NUL byte, and nothing of them is read";
-  if (C->Section == BeforeSections)
-    return "are an entry before the first section";
-  if (C->Section != InGame)
-    return "are in a section that no game name selects";
-  std::string Entry = Continues ? "are read as an entry of their own, and " : "are an entry, ";
-  if (!Taken)
-    return Entry + "skipped";
-  return Entry + "converted" + (Ends ? "" : EntryCut(Piece));
-}
-
-// Whether Text[0, Length) begins with a UTF-8 character that a message may
-// show as it is; its length goes to *Size.
-bool IsShownUtf8(const unsigned char *Text, std::size_t Length, std::size_t *Size) {
-  unsigned char Lead = Text[0];
-  std::size_t Need = Lead >= 0xF0 ? 4 : Lead >= 0xE0 ? 3 : 2;
-  if (Lead < 0xC2 || Lead > 0xF4 || Length < Need)
-    return false;
-  // The second byte's range rules out overlong forms, surrogates and code
-  // points past U+10FFFF; U+0080 to U+009F are control characters.
-  unsigned char Low = 0x80, High = 0xBF;
-  if (Lead == 0xC2 || Lead == 0xE0)
-    Low = 0xA0;
-  else if (Lead == 0xED)
-    High = 0x9F;
-  else if (Lead == 0xF0)
-    Low = 0x90;
-  else if (Lead == 0xF4)
-    High = 0x8F;
-  if (Text[1] < Low || Text[1] > High)
-    return false;
-  for (std::size_t At = 2; At < Need; At++)
-    if (Text[At] < 0x80 || Text[At] > 0xBF)
+bool OnlyWhiteSpace(const char *Text) {
+  for (; *Text != '\0'; Text++)
+    if (!IsFormatSpace(*Text))
       return false;
-  *Size = Need;
   return true;
 }
 
 } // namespace
 
-void Tell(Checker *C, FindingKind Kind, std::string Message, int Field, std::uint32_t Value) {
-  C->Report(C->Context, {C->Line, C->Piece, Kind, Field, Value, std::move(Message)});
-}
-
-std::string Quote(const char *Text, std::size_t Length) {
-  if (Length > 0 && Text[Length - 1] == '\n')
-    Length--;
-  bool Cut = Length > QuoteLimit;
-  // Built by appending: g++ 12 warns falsely (-Wrestrict) on "'" + a string
-  // in an optimized build.
-  std::string Quoted = "'";
-  Quoted += EscapeText(Text, Cut ? QuoteLimit : Length);
-  Quoted += Cut ? "...'" : "'";
-  return Quoted;
+std::string PieceFate(const Checker *C, const char *Piece, bool Ends, bool Taken) {
+  char First = Piece[0];
+  if (First == '[')
+    return "is the header of " + HiddenHeader(Piece);
+  if (First == '#')
+    return "is a comment";
+  if (First == '\0')
+    return "begins with a NUL byte and is not read";
+  if (C->Section == BeforeSections)
+    return "is an entry before the first section";
+  if (C->Section != InGame)
+    return "is in a section that no game name selects";
+  std::string Entry = C->PieceOfLine > 1 ? "is read as an entry of its own, and " : "is an entry, ";
+  if (!Taken)
+    return Entry + "skipped";
+  return Entry + "converted" + (Ends ? "" : EntryCut(Piece));
 }
 
 // The same tokenizer as the converter's, with the separators it skips
 // counted.
 void InspectEntry(Checker *C, const char *Piece, bool Cut) {
+  bool Later = C->PieceOfLine > 1;
+  std::string Skipped =
+      Later ? PieceName(C) + " is read as an entry of its own and skipped: " : "entry skipped: ";
   const char *Cursor = Piece;
   Token Key = NextToken(&Cursor, '=');
   if (!Key.Found || Key.EndsLine) {
-    const char *Why = !Key.Found        ? "it has no key and '='"
-                      : Key.Skipped > 0 ? "its key is empty, and a '=' at the start of the "
-                                          "line is skipped, so no '=' follows the key"
-                                        : "it has no '=' after its key";
-    Tell(C, FindSkippedEntry, std::string("entry skipped: ") + Why);
+    if (!Later && Key.Found && Key.Skipped == 0 && OnlyWhiteSpace(Piece)) {
+      Tell(C, FindSkippedEntry,
+           "line of white space alone: cheatlines reads it as an entry without '=' and skips it, "
+           "which loses nothing");
+      return;
+    }
+    // A long line's first piece is told as the piece that lacks it.
+    std::string It = Cut && !Later ? PieceName(C) : "it";
+    std::string Why = !Key.Found        ? It + " has no key and '='"
+                      : Key.Skipped > 0 ? (It == "it" ? "its key" : "the key of " + It) +
+                                              " is empty: a '=' at its start is skipped, so no '=' "
+                                              "follows the key"
+                                        : It + " has no '=' after its key";
+    Tell(C, FindSkippedEntry, Skipped + Why);
     return;
   }
-  const char *Ending =
-      Cut ? "this piece of 2,047 bytes of a longer line, read as a line of its own, ends"
-          : "the line ends";
+  std::string Ending = Later ? "it ends" : Cut ? PieceName(C) + " ends" : "the line ends";
   Token Fields[6];
   int Count = 0;
   while (Count < 6 && (Fields[Count] = NextToken(&Cursor, ':')).Found)
@@ -228,145 +192,20 @@ void InspectEntry(Checker *C, const char *Piece, bool Cut) {
   TellShift(C, Fields, Count);
   if (Count < 4) {
     Tell(C, FindSkippedEntry,
-         std::string("entry skipped: ") + Ending + " before its " + FieldNames[Count] +
-             " (it has " + std::to_string(Count) + " of the 4 number fields)");
+         Skipped + Ending + " before its " + FieldNames[Count] + " (it has " +
+             std::to_string(Count) + " of the 4 number fields)");
     return;
   }
   if (Count == 4) {
-    Tell(C, FindSkippedEntry, std::string("entry skipped: ") + Ending + " before its description");
+    Tell(C, FindSkippedEntry, Skipped + Ending + " before its description");
     return;
   }
   for (int Field = 0; Field < 4; Field++)
     TellNumber(C, Field, Fields[Field]);
+  TellValueCut(C, Fields);
   // The tokenizer stops after the extra field: what follows it is dropped.
   if (Count == 6 && !Fields[5].EndsLine && Cursor[std::strspn(Cursor, ":\n")] != '\0')
     Tell(C, FindTextAfterExtra,
          "text after the extra text is dropped: " + Quote(Cursor, std::strlen(Cursor)) +
              " is never written");
-}
-
-// The finding of a long line at each piece after its first: at the second,
-// what the first and the second became; at a later one, what it became
-// when that is a header or an entry of a game.
-void TellLongPiece(Checker *C, const char *Piece, std::size_t Length, bool Ends, bool Taken) {
-  std::size_t Text = Ends ? Length - 1 : Length;
-  std::string Fate = PieceFate(C, Piece, C->LineOpen, Ends, Taken);
-  std::string Bytes =
-      "bytes " + Figure(C->LineBytes + 1) + " to " + Figure(C->LineBytes + Text) + " " + Fate;
-  if (!C->LineOpen) {
-    if (!Ends)
-      C->FirstFate = Bytes;
-    return;
-  }
-  if (Length == 1 && Ends)
-    return;
-  const std::string Reading = "line longer than 2,047 bytes, which cheatlines reads 2,047 "
-                              "bytes at a time, each piece as a line of its own: ";
-  if (!C->LongTold) {
-    Tell(C, FindLongLine, Reading + C->FirstFate + "; " + Bytes);
-    C->LongTold = true;
-  } else if (Piece[0] == '[' || (C->Section == InGame && Piece[0] != '#' && Piece[0] != '\0')) {
-    Tell(C, FindLongLine, Reading + Bytes);
-  }
-}
-
-// A line that begins with white space and then '[' is an entry's line to
-// the converter, so the section goes on.
-void TellIndentedHeader(Checker *C, const char *Piece) {
-  std::size_t Blanks = 0;
-  while (IsBlank(Piece[Blanks]))
-    Blanks++;
-  if (Blanks == 0 || Piece[Blanks] != '[')
-    return;
-  std::string Stays;
-  if (C->Section == InGame) {
-    const std::string &Name = (*C->Table.Games)[C->Game].Name;
-    Stays = "in section " + Quote(Name.data(), Name.size());
-  } else if (C->Section == InUnselectable) {
-    Stays = ClassifySection(Cheat.Game) == SectionEmpty
-                ? "in a section without a name, which no game name selects"
-                : "in section " + Quote(Cheat.Game, std::strlen(Cheat.Game)) +
-                      ", which no game name selects";
-  } else {
-    Stays = "before the first section, where no game name selects them";
-  }
-  Tell(C, FindIndentedHeader,
-       "line begins with white space before its '[': cheatlines reads no section header here, "
-       "so the entries after it stay " +
-           Stays);
-}
-
-// The list's first piece, which may begin with a byte-order mark.
-void TellListStart(Checker *C, const char *Piece, std::size_t Length) {
-  std::string Name;
-  ListStart Start = ReadListStart(Piece, Length, &Name);
-  if (Start == StartPlain)
-    return;
-  C->Utf16 = Start != StartMarked;
-  // A count tells a mark only where it hides a game.
-  if (C->Depth == CheckEverything || Start != StartMarked ||
-      ClassifySection(Name.c_str()) == SectionSelectable)
-    Tell(C, Start == StartMarked ? FindByteOrderMark : FindUtf16,
-         ListStartMessage(Start, Length > 3 ? Piece[3] : '\0', Name));
-}
-
-std::string EscapeText(const char *Text, std::size_t Length) {
-  const auto *Bytes = reinterpret_cast<const unsigned char *>(Text);
-  std::string Shown;
-  for (std::size_t At = 0; At < Length;) {
-    unsigned char C = Bytes[At];
-    std::size_t Size = 1;
-    if ((C >= 0x20 && C < 0x7F) || (C >= 0x80 && IsShownUtf8(Bytes + At, Length - At, &Size))) {
-      Shown.append(Text + At, Size);
-    } else if (C == '\t') {
-      Shown += "\\t";
-    } else if (C == '\n') {
-      Shown += "\\n";
-    } else if (C == '\r') {
-      Shown += "\\r";
-    } else {
-      char Escape[8];
-      std::snprintf(Escape, sizeof Escape, "\\x%02x", static_cast<unsigned>(C));
-      Shown += Escape;
-    }
-    At += Size;
-  }
-  return Shown;
-}
-
-std::string CapitalSectionMessage(const std::string &Name) {
-  return "section '" + EscapeText(Name.data(), Name.size()) +
-         "' can never be selected: its name has capital letters";
-}
-
-std::string SpacedSectionMessage(const std::string &Name) {
-  std::size_t Start = 0;
-  std::size_t End = Name.size();
-  while (Start < End && IsBlank(Name[Start]))
-    Start++;
-  while (End > Start && IsBlank(Name[End - 1]))
-    End--;
-  const char *Where = Start > 0 && End < Name.size() ? "at the start and at the end"
-                      : Start > 0                    ? "at the start"
-                                                     : "at the end";
-  return "section '" + EscapeText(Name.data(), Name.size()) + "' has white space " + Where +
-         " of its name, which is part of the name: the game name '" +
-         EscapeText(Name.data() + Start, End - Start) + "' does not select it, only '" +
-         EscapeText(Name.data(), Name.size()) + "' does";
-}
-
-std::string ListStartMessage(ListStart Start, char AfterMark, const std::string &Name) {
-  if (Start == StartUtf16 || Start == StartUtf16Big)
-    return std::string("the list is UTF-16 (it begins with ") +
-           (Start == StartUtf16 ? "FF FE" : "FE FF") +
-           "), which cheatlines does not read: it reads bytes, and a NUL byte comes with every "
-           "ASCII character of UTF-16 and ends its line; save the list as ANSI or UTF-8";
-  std::string Cost = AfterMark == '['
-                         ? "line 1 is no section header, so the entries of its "
-                           "section '" +
-                               EscapeText(Name.data(), Name.size()) + "' are never converted"
-                     : AfterMark == '#' ? std::string("line 1 is no comment")
-                                        : std::string("line 1 begins with its three bytes");
-  return "the list begins with a UTF-8 byte-order mark, which cheatlines reads as text: " + Cost +
-         "; save the list as ANSI, or as UTF-8 without a byte-order mark";
 }

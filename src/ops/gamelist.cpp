@@ -36,7 +36,6 @@ ListStart ReadListStart(const char *Piece, std::size_t Length, std::string *Name
 }
 
 bool IsSpacedName(const char *Name) {
-  auto IsBlank = [](char C) { return C == ' ' || C == '\t' || C == '\v' || C == '\f'; };
   std::size_t Length = std::strlen(Name);
   return Length > 0 && (IsBlank(Name[0]) || IsBlank(Name[Length - 1]));
 }
@@ -64,6 +63,8 @@ ListResult ReadGames(DosInput *Input, GameList *List) {
       SectionKind Kind = ClassifySection(Cheat.Game);
       if (Kind == SectionCapitals)
         List->Capitals.push_back({Cheat.Game, Line});
+      else if (Kind == SectionNoColon)
+        List->NoColon.push_back({Cheat.Game, Line, Piece[1] == ':'});
       else if (Kind == SectionSelectable && Seen.insert(Cheat.Game).second)
         List->Names.emplace_back(Cheat.Game);
       if (Kind == SectionSelectable && IsSpacedName(Cheat.Game))

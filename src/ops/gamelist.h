@@ -33,8 +33,14 @@ enum ListStart : int {
 // would have had without it (ParseHeader's rule), else it is left empty.
 ListStart ReadListStart(const char *Piece, std::size_t Length, std::string *Name);
 
+// The white space that a line or a name may begin or end with, which the
+// checker and the lister tell: a CR too, which a CR CR LF leaves in the text.
+inline bool IsBlank(char C) {
+  return C == ' ' || C == '\t' || C == '\v' || C == '\f' || C == '\r';
+}
+
 // Whether Name, a selectable section's name, begins or ends with white space
-// (space, tab, vertical tab, form feed), which the game name must then hold.
+// (IsBlank), which the game name must then hold.
 bool IsSpacedName(const char *Name);
 
 // A section that no game name can select because its name has a letter A to
@@ -43,6 +49,7 @@ bool IsSpacedName(const char *Name);
 struct CapitalSection {
   std::string Name;
   std::int64_t Line;
+  bool ColonsSkipped = false; // in List.NoColon: colons right after the '[' were skipped
 };
 
 // What ListGames found in a cheat list.
@@ -56,6 +63,9 @@ struct GameList {
   // in file order, repeats included: listed, but a name typed without the
   // space does not select it.
   std::vector<CapitalSection> Spaced;
+  // Every section without a colon after its name (SectionNoColon), in file
+  // order, repeats included: no game name selects it.
+  std::vector<CapitalSection> NoColon;
   // The list's start; with StartMarked, HiddenName is the name of the header
   // that the mark hides when that one would be selectable, else empty.
   ListStart Start = StartPlain;
@@ -71,7 +81,8 @@ enum ListResult : int {
 
 // Reads every piece of Input and fills *List, which starts empty, with the
 // sections' names as the converter reads the headers (ParseHeader): those of
-// SectionSelectable, and those of SectionCapitals in List->Capitals. Only the
+// SectionSelectable, those of SectionCapitals in List->Capitals and those of
+// SectionNoColon in List->NoColon. Only the
 // headers count, so the list is read from the empty section on whatever
 // Cheat.Game held; Cheat.Game is left with the last header's name, and no
 // other field of Cheat changes. Returns ListDone, or ListReadFailed when a

@@ -170,17 +170,27 @@ QuickEntryKind ReadQuickEntry(CheckDepth Depth, const char *Raw, const QuickLine
   const std::uint64_t Hex = Line.First.Hex;
   if (Everything) {
     // Numbers of 1 to 8 digits alone, no text after the extra field and no
-    // white space before a '[': nothing to tell.
+    // white space or byte-order mark at the start: nothing to tell.
     if (!AllSet(Hex | Colons, Start[0], Colon[3]) ||
         ((Length[0] - 1) | (Length[1] - 1) | (Length[2] - 1) | (Length[3] - 1)) >= 8 ||
-        (Fourth & (Fourth - 1) & ((Fourth & (Fourth - 1)) - 1)) != 0 || IsBlank(Raw[0]))
+        (Fourth & (Fourth - 1) & ((Fourth & (Fourth - 1)) - 1)) != 0 || IsBlank(Raw[0]) ||
+        static_cast<unsigned char>(Raw[0]) == 0xEF)
       return QuickPieces;
     Scan::ReadHexPair(Raw + Start[0], Length[0], Raw + Start[1], Length[1], &Numbers[0],
                       &Numbers[1]);
     Scan::ReadHexPair(Raw + Start[2], Length[2], Raw + Start[3], Length[3], &Numbers[2],
                       &Numbers[3]);
-    // Flag bits that nothing reads are told.
-    if ((Numbers[FieldFlags] & ~FlagsRead) != 0)
+    // Flag bits that nothing reads are told, and so may be a written value
+    // wider than the bytes that the flags write: one with more digits than
+    // they hold, the AltValue's where flag 0x04 may pick it, none under flag
+    // 0x10; the pieces tell leading zeros apart. Told from the digits'
+    // counts, without branches: the flags are random enough to defeat their
+    // prediction.
+    std::uint32_t Flags = Numbers[FieldFlags];
+    std::size_t Room = 2 * (std::size_t{Flags & FlagByteCount} + 1);
+    bool Wide = (Length[FieldValue] > Room) |
+                (((Flags & FlagByValue) != 0) & (Length[FieldAltValue] > Room));
+    if (((Flags & ~FlagsRead) != 0) | (Wide & ((Flags & FlagZeroes) == 0)))
       return QuickPieces;
     *Written = 0xF;
   } else if (AllSet(Hex, Start[3], Colon[3])) {

@@ -44,12 +44,6 @@ struct BlockRuns {
   std::string Names;
 };
 
-// The white space that a line or a name may begin or end with, which the
-// checker tells.
-inline bool IsBlank(char C) {
-  return C == ' ' || C == '\t' || C == '\v' || C == '\f';
-}
-
 // Block's lines as runs into *Work, which it clears: plain lines as RunPlain
 // runs (what a count needs of them, with Depth CheckSections; every field as
 // written, with CheckEverything), headers that a game name selects as

@@ -64,10 +64,7 @@ void EnterHeader(Checker *C, const char *Piece) {
     Tell(C, FindCapitalSection, CapitalSectionMessage(std::string(Name)));
     break;
   case SectionNoColon:
-    Tell(C, FindNoColonSection,
-         "section " + Quote(Name.data(), Name.size()) +
-             " can never be selected: no ':' follows its name, so the name takes the rest of "
-             "the line and its line end");
+    Tell(C, FindNoColonSection, NoColonSectionMessage(std::string(Name), Piece[1] == ':'));
     break;
   case SectionEmpty:
     Tell(C, FindEmptySection, "section header without a name: no game name can select it");
@@ -82,21 +79,23 @@ void CountEntry(Checker *C) {
   Game.Lines += (Cheat.Flags & FlagByteCount) + 1;
 }
 
-// One piece as the converter reads it, with the findings of its line.
-void CheckPiece(Checker *C, const char *Piece, std::size_t Length) {
+// One piece as the converter reads it, from Raw[0, RawLength), with the
+// findings of its line.
+void CheckPiece(Checker *C, const char *Piece, std::size_t Length, const char *Raw,
+                std::size_t RawLength) {
   bool Everything = C->Depth == CheckEverything;
   bool Ends = Piece[Length - 1] == '\n';
+  C->PieceOfLine = C->LineOpen ? C->PieceOfLine + 1 : 1;
+  C->Column = C->PieceOfLine > 1 ? static_cast<std::int64_t>(C->LineRaw + 1) : 0;
+  C->Raw = Raw;
+  C->RawLength = RawLength;
   if (C->Piece == 0)
     TellListStart(C, Piece, Length);
   bool Long = Everything && (C->LineOpen || !Ends);
-  std::size_t Text = std::strlen(Piece);
-  if (Everything && Text < Length && Piece[0] != '#' && !C->Utf16) {
-    std::size_t Hidden = Length - Text - 1 - (Ends ? 1 : 0);
-    if (Hidden > 0)
-      Tell(C, FindNul,
-           "a NUL byte ends the line for cheatlines: the " + std::to_string(Hidden) +
-               " bytes after it are not read");
-  }
+  if (Long)
+    TellLongLine(C, Length, Ends);
+  if (Everything)
+    TellNul(C, Piece, Length);
   char First = Piece[0];
   if (First == '[') {
     if (Long)
@@ -120,12 +119,14 @@ void CheckPiece(Checker *C, const char *Piece, std::size_t Length) {
   } else if (Long) {
     TellLongPiece(C, Piece, Length, Ends, false);
   }
+  if (Everything)
+    TellCarriageReturns(C, Piece, Length);
   if (Ends) {
     C->Line++;
     C->LongTold = false;
-    C->LineBytes = 0;
+    C->LineRaw = 0;
   } else {
-    C->LineBytes += Length;
+    C->LineRaw += RawLength;
   }
   C->LineOpen = !Ends;
   C->Piece++;
@@ -140,9 +141,11 @@ void CheckPieces(Checker *C, const DosBlock &Block, std::size_t *At, std::size_t
     // or the rest of the file: enough for any piece that begins here.
     std::size_t Length = 0;
     bool CtrlZ = false;
-    Pos += TakeDosPiece(Block.Raw + Pos, Block.Length - Pos, C->Text, &Length, &CtrlZ);
+    const char *Raw = Block.Raw + Pos;
+    std::size_t Used = TakeDosPiece(Raw, Block.Length - Pos, C->Text, &Length, &CtrlZ);
+    Pos += Used;
     if (Length > 0)
-      CheckPiece(C, C->Text, Length);
+      CheckPiece(C, C->Text, Length, Raw, Used);
     if (CtrlZ) {
       C->Ended = true;
       C->EndedAt = Block.Offset + Pos;
@@ -237,9 +240,7 @@ ListResult ReadAndCheck(Checker *C, DosInput *Input) {
   if (Input->Failed)
     return ListReadFailed;
   if (C->Depth == CheckEverything && C->Ended && Read > C->EndedAt)
-    Tell(C, FindCtrlZ,
-         "Ctrl-Z ends the list for cheatlines: the " + std::to_string(Read - C->EndedAt) +
-             " bytes after it are never read");
+    TellCtrlZ(C, Read - C->EndedAt);
   return ListDone;
 }
 

@@ -39,6 +39,10 @@ enum FindingKind : int {
   FindSpacedSection = 15,     // a section name that begins or ends with white space
   FindTextAfterExtra = 16,    // text after the extra field, which is dropped
   FindUnreadFlags = 17,       // flag bits above 0x1F, which nothing reads
+  FindCarriageReturn = 18,    // a CR without a line feed after it, which ends no line
+  FindPrefixOnly = 19,        // a number of '0x' and no digit after it
+  FindValueCut = 20,          // a value wider than the bytes that the flags write
+  FindIndentedComment = 21,   // white space or a mark before a '#': no comment
 };
 
 // The fields of an entry after its key, in their order.
@@ -55,12 +59,16 @@ enum EntryField : int {
 // One finding, in file order.
 struct ListFinding {
   std::int64_t Line;   // the line in the file, counted from 1
+  std::int64_t Column; // the raw byte of the line it points at, from 1; 0: the line
   std::int64_t Piece;  // the piece it is about, counted from 0
   FindingKind Kind;    //
   int Field;           // the number field of a number finding, else FieldNone
   std::uint32_t Value; // what that field holds for the entry
-  std::string Message; // in words, control bytes escaped (EscapeText)
+  std::string Message; // one sentence of at most MaxFindingText bytes, control bytes escaped
 };
+
+// The longest message of a finding: quoted list text is cut to fit.
+constexpr std::size_t MaxFindingText = 160;
 
 // Takes each finding as soon as it is found.
 using FindingSink = void (*)(void *Context, const ListFinding &Finding);
@@ -101,6 +109,10 @@ std::string CapitalSectionMessage(const std::string &Name);
 
 // The message for a section whose name Name begins or ends with white space.
 std::string SpacedSectionMessage(const std::string &Name);
+
+// The message for a section whose name Name holds its line end (no colon
+// after it); ColonsSkipped: the header has colons right after its '['.
+std::string NoColonSectionMessage(const std::string &Name, bool ColonsSkipped);
 
 // The message for a list that begins as Start tells (not StartPlain): with
 // StartMarked, AfterMark is the byte after the mark, and Name, after a '[',

@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console.h"
@@ -69,10 +71,12 @@ static int ReadingFailed(const char *CheatFileIn, ListResult Result) {
   return Result == ListNoMemory ? NoMemory(CheatFileIn) : Unreadable(CheatFileIn);
 }
 
-// "LIST:LINE: message", shown escaped, as compilers write their findings.
-static std::string Located(const char *CheatFileIn, std::int64_t Line, const std::string &Text) {
-  return EscapeText(CheatFileIn, std::strlen(CheatFileIn)) + ":" + std::to_string(Line) + ": " +
-         Text + "\n";
+// "LIST:LINE: message", or "LIST:LINE:COLUMN: message" for a place inside
+// the line, shown escaped, as compilers write their findings.
+static std::string Located(const char *CheatFileIn, std::int64_t Line, const std::string &Text,
+                           std::int64_t Column = 0) {
+  return EscapeText(CheatFileIn, std::strlen(CheatFileIn)) + ":" + std::to_string(Line) + ":" +
+         (Column > 0 ? std::to_string(Column) + ":" : "") + " " + Text + "\n";
 }
 
 // What the sinks of CheckList write to.
@@ -85,16 +89,18 @@ struct Findings {
 
 static void PrintFinding(void *Context, const ListFinding &Finding) {
   auto *Found = static_cast<Findings *>(Context);
-  PrintConsoleText(Found->Out, Located(Found->CheatFileIn, Finding.Line, Finding.Message));
+  PrintConsoleText(Found->Out,
+                   Located(Found->CheatFileIn, Finding.Line, Finding.Message, Finding.Column));
   Found->Count++;
 }
 
 static void KeepWarning(void *Context, const ListFinding &Finding) {
   auto *Found = static_cast<Findings *>(Context);
   if (Finding.Kind == FindCapitalSection || Finding.Kind == FindSpacedSection ||
-      Finding.Kind == FindByteOrderMark || Finding.Kind == FindUtf16)
-    Found->Warnings +=
-        "cheatlines-games: " + Located(Found->CheatFileIn, Finding.Line, Finding.Message);
+      Finding.Kind == FindNoColonSection || Finding.Kind == FindByteOrderMark ||
+      Finding.Kind == FindUtf16)
+    Found->Warnings += "cheatlines-games: " +
+                       Located(Found->CheatFileIn, Finding.Line, Finding.Message, Finding.Column);
 }
 
 static int PrintHelp(const char *ProgramName) {
@@ -107,8 +113,8 @@ static int PrintHelp(const char *ProgramName) {
                      "it writes\n"
                      "             and its name, separated by tabs\n"
                      "  --check    the lines that cheatlines does not read as they look, as "
-                     "LIST:LINE: message;\n"
-                     "             status 1 when there is any finding\n"
+                     "LIST:LINE: message\n"
+                     "             or LIST:LINE:COLUMN: message\n"
                      "  --convert  append to CheatFileOut what cheatlines appends for each game "
                      "that the\n"
                      "             list names, or for each GameName, in one run; prints each "
@@ -116,7 +122,11 @@ static int PrintHelp(const char *ProgramName) {
                      "             as --count does; all or nothing\n"
                      "  --help     show this help\n"
                      "  --version  show the version\n"
-                     "  --         end the options\n";
+                     "  --         end the options\n\n"
+                     "Exit status: 0 the list was read to its end; 1 --check found something, or\n"
+                     "--convert's two lists are one file; 2 the list cannot be read; 3 standard\n"
+                     "output, or --convert's CheatFileOut, cannot be written; 4 not enough memory\n"
+                     "to read the list; 99 a wrong command line.\n";
   return WriteStdoutText(Help.data(), Help.size()) == 0 ? StatusDone : StatusUnwritable;
 }
 
@@ -140,19 +150,19 @@ static int ListNamesOf(const char *CheatFileIn, Console *Out) {
   if (List.Start == StartUtf16 || List.Start == StartUtf16Big || !List.HiddenName.empty())
     Warnings += "cheatlines-games: " +
                 Located(CheatFileIn, 1, ListStartMessage(List.Start, '[', List.HiddenName));
-  // Each header is capital or spaced, not both: the two lists merge by line.
-  std::size_t Spaced = 0;
-  auto AddSpaced = [&](std::int64_t Before) {
-    for (; Spaced < List.Spaced.size() && List.Spaced[Spaced].Line < Before; Spaced++)
-      Warnings += "cheatlines-games: " + Located(CheatFileIn, List.Spaced[Spaced].Line,
-                                                 SpacedSectionMessage(List.Spaced[Spaced].Name));
-  };
-  for (const CapitalSection &Section : List.Capitals) {
-    AddSpaced(Section.Line);
-    Warnings += "cheatlines-games: " +
-                Located(CheatFileIn, Section.Line, CapitalSectionMessage(Section.Name));
-  }
-  AddSpaced(INT64_MAX);
+  // Each header is capital, spaced or without a colon, one of them at most:
+  // the three lists merge by line.
+  std::vector<std::pair<std::int64_t, std::string>> Sections;
+  for (const CapitalSection &Section : List.Capitals)
+    Sections.emplace_back(Section.Line, CapitalSectionMessage(Section.Name));
+  for (const CapitalSection &Section : List.Spaced)
+    Sections.emplace_back(Section.Line, SpacedSectionMessage(Section.Name));
+  for (const CapitalSection &Section : List.NoColon)
+    Sections.emplace_back(Section.Line, NoColonSectionMessage(Section.Name, Section.ColonsSkipped));
+  std::stable_sort(Sections.begin(), Sections.end(),
+                   [](const auto &A, const auto &B) { return A.first < B.first; });
+  for (const auto &Section : Sections)
+    Warnings += "cheatlines-games: " + Located(CheatFileIn, Section.first, Section.second);
   PrintError(Warnings);
   return StatusDone;
 }
