@@ -159,7 +159,7 @@ void SetUpProcess() {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   std::setvbuf(stderr, nullptr, _IONBF, 0);
   std::signal(SIGXFSZ, SIG_IGN);
-  CatchInterruptions();
+  InstallEndHandlers();
 }
 
 std::size_t UsableCpus() {

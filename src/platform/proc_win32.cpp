@@ -96,7 +96,7 @@ void SetUpProcess() {
       SetStdHandle(Which, Null);
   }
   // No SIGXFSZ to ignore: Windows has no signal for a file-size limit.
-  CatchInterruptions();
+  InstallEndHandlers();
 }
 
 std::size_t UsableCpus() {

@@ -67,7 +67,7 @@ int main(int argc, char **argv) {
   // goes again.
   if (IsSameOpenFile(Input.File, &HeldOutput)) {
     std::fclose(OutputStream);
-    RestoreOutputFile(&HeldOutput);
+    RollBackOutputFile(&HeldOutput);
     ReleaseOutputFile(&HeldOutput);
     return Fail(StatusSameName, CheatFileOut);
   }
@@ -85,7 +85,7 @@ int main(int argc, char **argv) {
     Result = ConvertWriteFailed;
   // A failed run leaves the output as it found it, before the lock goes. An
   // output that cannot be cut back is what the user must hear about.
-  if (Result != ConvertDone && RestoreOutputFile(&HeldOutput) != 0)
+  if (Result != ConvertDone && RollBackOutputFile(&HeldOutput) != 0)
     Result = ConvertWriteFailed;
   ReleaseOutputFile(&HeldOutput);
   if (Result == ConvertReadFailed)
