@@ -59,8 +59,9 @@ struct Row {
   std::uint64_t Kept = 0; // with AtSizeLimit: bytes of the failed block that stay
   int Closed = 0;         // standard descriptors closed at the start, bit N for N
   // POSIX only, and only where the tool runs natively:
-  const char *Fault = nullptr; // the call that fails on OutPath (fault_shim.cpp, alloc_shim.cpp)
-  int FaultAfter = 0;          // how many such calls go through first
+  // The call that fails on OutPath (fault_shim.cpp; nomem...: alloc_shim.cpp).
+  const char *Fault = nullptr;
+  int FaultAfter = 0; // how many such calls go through first
 };
 
 // The library that makes a row's Fault fail; empty where the rows that need
@@ -503,6 +504,12 @@ std::vector<Row> SystemRows() {
                  RequireOwnAllocator();
                  MakeDenseList();
                }),
+      // Also where there is no /dev/null (a chroot, a small container).
+      EndedRow("NoMemoryAfterTheOpenWithoutNullDeviceConverts", "nomemnonull", Old,
+               Added(DenseEntries), 0, Old + DenseOut, [] {
+                 RequireOwnAllocator();
+                 MakeDenseList();
+               }),
 
       {"NoArgumentZero", {}, {}, {}, Syntax("cheatlines"), 99, {}, [] { RequireNoEmulator(); }},
       // 0xC9 and 0xE9 are E acute in Latin-1: no locale may lower the name.
@@ -544,7 +551,8 @@ std::vector<Row> MakeRows() {
 std::vector<std::string> ChildEnvironment(const Row &R) {
   if (!R.Fault)
     return {};
-  return FaultEnvironment(std::strcmp(R.Fault, "nomem") == 0 ? AllocShim : FaultShim,
+  bool Memory = std::strncmp(R.Fault, "nomem", 5) == 0;
+  return FaultEnvironment(Memory ? AllocShim : FaultShim,
                           {std::string("CHEATLINES_FAULT=") + R.Fault,
                            "CHEATLINES_FAULT_FILE=" + R.OutPath,
                            "CHEATLINES_FAULT_AFTER=" + std::to_string(R.FaultAfter)});

@@ -227,6 +227,9 @@ const std::string FaultShim = CHEATLINES_FAULT_SHIM;
 #else
 const std::string FaultShim;
 #endif
+#ifdef CHEATLINES_ALLOC_SHIM
+const std::string AllocShim = CHEATLINES_ALLOC_SHIM;
+#endif
 
 #ifndef _WIN32
 // This process's environment, with the preload of the fault library and its
@@ -326,6 +329,56 @@ TEST(GamesOutput, FullDeviceFailsACheck) {
   std::error_code Error;
   std::filesystem::remove_all(Folder, Error);
 }
+
+#ifdef CHEATLINES_ALLOC_SHIM
+// Every allocation that the lister makes on the example list, in turn, made
+// to fail together with every later one, from the first (the C++ runtime's
+// own, before main) to the last: each run ends with the memory message and
+// status 4, or, where what failed was not needed, as the whole answer does;
+// never with an abort.
+TEST(GamesOutput, EveryFailedAllocationEndsCleanly) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitized program allocates through the sanitizer, not the C library";
+#else
+  const std::filesystem::path Folder = MakeTempFolder("cheatlines-games-alloc-");
+  ASSERT_FALSE(Folder.empty());
+  ASSERT_TRUE(WriteFile(Folder / "in.txt", ExampleListLf));
+  const std::string NoMemory = "\nNot enough memory to read 'in.txt' !\n\n";
+  const std::string Seen = (Folder / "failed").string();
+  for (const char *Mode : {"", "--count", "--check"}) {
+    std::vector<std::string> Argv = *Mode ? Typed({Mode, "in.txt"}) : Typed({"in.txt"});
+    Result Whole = RunProgram(Binary, Argv, Folder.string());
+    int Last = 0;
+    for (int After = 0; After < 5000; After++) {
+      std::filesystem::remove(Seen);
+      Result Got = RunProgram(
+          Binary, Argv, Folder.string(),
+          {FaultEnvironment(AllocShim, {"CHEATLINES_FAULT=nomemfrom",
+                                        "CHEATLINES_FAULT_AFTER=" + std::to_string(After),
+                                        "CHEATLINES_FAULT_SEEN=" + Seen})});
+      std::string Where =
+          std::string(*Mode ? Mode : "names") + ", allocation " + std::to_string(After + 1) + " on";
+      if (!std::filesystem::exists(Seen)) {
+        Last = After;
+        EXPECT_EQ(Got.Status, Whole.Status) << Where;
+        break;
+      }
+      if (Got.Status == 4) {
+        EXPECT_EQ(Got.Err, NoMemory) << Where;
+        EXPECT_EQ(Whole.Out.compare(0, Got.Out.size(), Got.Out), 0) << Where;
+      } else {
+        EXPECT_EQ(Got.Status, Whole.Status) << Where << "; standard error: " << Got.Err;
+        ExpectBytes(Where.c_str(), Whole.Out, Got.Out);
+      }
+    }
+    // The run makes some allocations, and all of them were tried.
+    EXPECT_GT(Last, 0) << Mode;
+  }
+  std::error_code Error;
+  std::filesystem::remove_all(Folder, Error);
+#endif
+}
+#endif
 
 // Memory that cannot be had, on any thread and at any step: each limit of
 // the address space gives the whole answer, or its start and the memory
