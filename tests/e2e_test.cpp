@@ -18,6 +18,7 @@
 #endif
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -632,14 +633,20 @@ TEST_P(Cheatlines, Run) {
 struct Crash {
   const char *How;
   int Status;
+  bool RolledBack = true; // false: the crash path itself failed, and the part stays
 };
 
 #ifdef _WIN32
 constexpr int AbortStatus = static_cast<int>(0xC0000409);
+// heap: the main thread holds the process heap's lock when it faults;
+// crashthread: the crash path faults in turn, which ends the run at once
+// with the first crash's code.
 const std::vector<Crash> Crashes = {{"abort", AbortStatus},
                                     {"throw", AbortStatus},
                                     {"segv", static_cast<int>(0xC0000005)},
-                                    {"stack", static_cast<int>(0xC00000FD)}};
+                                    {"stack", static_cast<int>(0xC00000FD)},
+                                    {"heap", static_cast<int>(0xC0000005)},
+                                    {"crashthread", static_cast<int>(0xC0000005), false}};
 #else
 const std::vector<Crash> Crashes = {{"abort", SignalStatus(SIGABRT)},
                                     {"throw", SignalStatus(SIGABRT)},
@@ -659,10 +666,16 @@ TEST(CrashUndo, TakesThePartOfABlockBackAndEndsAsTheCrashWould) {
       if (Before) {
         ASSERT_TRUE(WriteFile(Out, *Before));
       }
+      auto Started = std::chrono::steady_clock::now();
       Result Got = RunProgram(CrashRun, {CrashRun, Out.string(), C.How}, Folder.string());
+      // No end of a run waits without a bound.
+      EXPECT_LT(std::chrono::steady_clock::now() - Started, std::chrono::seconds(10));
       EXPECT_EQ(Got.Status, C.Status);
       std::optional<std::string> After = ReadFile(Out);
-      if (Before)
+      if (!C.RolledBack)
+        EXPECT_EQ(After.value_or("").compare(0, Before.value_or("").size(), Before.value_or("")),
+                  0);
+      else if (Before)
         ExpectBytes("output file", *Before, After.value_or("(missing)"));
       else
         EXPECT_FALSE(After) << "the new list must be gone, but holds: " << HexDump(*After);
