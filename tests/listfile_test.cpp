@@ -108,7 +108,10 @@ TEST_F(ListFile, RemovesAFileTheRunCreated) {
   EXPECT_TRUE(std::filesystem::exists(Path)) << "opening creates the file";
   EXPECT_EQ(WriteDosText(Output.get(), "line\n", 5), 0);
   EXPECT_EQ(CloseDosOutput(Output.get()), 0);
-  EXPECT_EQ(ReadFile(Path), "line\r\n");
+  // Its size, not its bytes: on Windows the run's handle with DELETE access
+  // bars an open that does not share deletion while the run holds the list.
+  std::error_code Error;
+  EXPECT_EQ(std::filesystem::file_size(Path, Error), 6u) << Error.message();
   EXPECT_EQ(RollBackOutputFile(&Held), 0);
   ReleaseOutputFile(&Held);
   EXPECT_FALSE(std::filesystem::exists(Path));

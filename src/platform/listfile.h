@@ -6,9 +6,9 @@
 #include <cstdio>
 
 // The two lists as the operating system opens and holds them: opening,
-// telling files apart, locking, cutting back or removing the output, and
-// what an interruption undoes. listfile_posix.cpp and listfile_win32.cpp
-// implement it; the build picks one.
+// telling files apart, locking, rolling the output back, and what an end of
+// the run rolls back. listfile_posix.cpp and listfile_win32.cpp implement
+// it, with the guard of guard.h; the build picks one side.
 
 // Opens Path for reading in binary, unbuffered. Returns null when it cannot
 // be opened or is a directory.

@@ -51,7 +51,7 @@ bool IsStillNamed(FileHandle File, int Folder, const char *Name) {
          SameIdentity(IdentityOf(Open), IdentityOf(Named));
 }
 
-// An open that a signal cut short is made again (Windows has no such cut).
+// An open that a signal cut short is made again.
 int OpenRetrying(int Folder, const char *Name, int Flags) {
   int Fd;
   do
@@ -84,8 +84,8 @@ int OpenFolder(const char *Path, const char **Name) {
 // The name that a chain of symbolic links from Path ends in, in *Target:
 // each link's target is taken relative to the folder of the link. False when
 // a link cannot be read, the chain is too long, or there is no memory for
-// it. (Windows needs no such name: it removes a file through a handle,
-// whatever name led to it.)
+// it. The run removes a file that it created by the name that its open
+// created.
 bool FollowLinks(const char *Path, std::string *Target) {
   try {
     *Target = Path;
@@ -347,10 +347,10 @@ bool GetLength(std::intptr_t Handle, std::uint64_t *Length) {
   return true;
 }
 
-// One step, where Windows takes two on the main thread: the handler runs in
-// place of what it interrupts, so there is no other thread to stop half way.
-// And no parting name: unlinkat takes the name at once, so a run waiting for
-// the lock finds it gone.
+// Only async-signal-safe calls, in one step: the handler runs in place of
+// what it interrupts, so nothing else is half way through. No parting name
+// either: unlinkat takes the name at once, so a run waiting for the lock
+// finds it gone.
 int RollBack(const OutputFile *Output) {
   // What went to a device or a pipe cannot be taken back.
   if (!Output->Regular)
