@@ -280,6 +280,10 @@ TEST_F(Appending, ASignalThatEndsTheRunLeavesTheOutputAsItWas) {
                                     SIGXCPU, SIGUSR1, SIGUSR2, SIGALRM,  SIGVTALRM,
                                     SIGPROF, SIGSYS,  SIGTRAP, SIGRTMIN, SIGRTMAX};
   for (int Signal : Signals) {
+    // qemu-user keeps host real-time signals of its own and maps the rest,
+    // so a real-time signal sent to it is not the one that the tool gets.
+    if (Signal >= SIGRTMIN && *ToolEmulator() != '\0')
+      continue;
     for (const Start &S : Starts) {
       SCOPED_TRACE(std::string(S.Name) + ", signal " + std::to_string(Signal) + " (" +
                    strsignal(Signal) + ")");

@@ -1,7 +1,9 @@
 // Holds an output list as a run does, writes part of a block to it, then
 // ends as HOW says, without taking the block back itself: the handler of
 // the crash must, and then end the process as the crash would have.
-// Usage: crash_run OUTPUT HOW   (HOW: abort, segv, stack or throw; on
+// Usage: crash_run OUTPUT HOW   (HOW: abort, segv, stack, throw, or
+// scribble, a segv once the output's path in the arguments has been written
+// over; on
 // Windows also heap, a segv with the process heap locked, and crashthread,
 // where every other thread of the process, the crash thread among them,
 // faults)
@@ -74,6 +76,10 @@ int main(int argc, char **argv) {
     std::abort();
   if (std::strcmp(How, "segv") == 0)
     Segv();
+  if (std::strcmp(How, "scribble") == 0) {
+    std::memset(argv[1], 'x', std::strlen(argv[1]));
+    Segv();
+  }
 #ifdef _WIN32
   if (std::strcmp(How, "heap") == 0) {
     HeapLock(GetProcessHeap());

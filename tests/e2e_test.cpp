@@ -626,7 +626,9 @@ TEST_P(Cheatlines, Run) {
   std::filesystem::remove_all(Folder, Error);
 }
 
-// How crash_run ends, and the status that the handler must end it with
+// How crash_run ends (scribble: a crash that wrote over the output's path in
+// the arguments, which the roll-back must not need), and the status that the
+// handler must end it with
 // after the undo: the signal's on POSIX; on Windows the exception's code, or
 // STATUS_STACK_BUFFER_OVERRUN for abort() (and so for an exception that
 // nothing catches).
@@ -644,6 +646,7 @@ constexpr int AbortStatus = static_cast<int>(0xC0000409);
 const std::vector<Crash> Crashes = {{"abort", AbortStatus},
                                     {"throw", AbortStatus},
                                     {"segv", static_cast<int>(0xC0000005)},
+                                    {"scribble", static_cast<int>(0xC0000005)},
                                     {"stack", static_cast<int>(0xC00000FD)},
                                     {"heap", static_cast<int>(0xC0000005)},
                                     {"crashthread", static_cast<int>(0xC0000005), false}};
@@ -651,6 +654,7 @@ const std::vector<Crash> Crashes = {{"abort", AbortStatus},
 const std::vector<Crash> Crashes = {{"abort", SignalStatus(SIGABRT)},
                                     {"throw", SignalStatus(SIGABRT)},
                                     {"segv", SignalStatus(SIGSEGV)},
+                                    {"scribble", SignalStatus(SIGSEGV)},
                                     {"stack", SignalStatus(SIGSEGV)}};
 #endif
 
