@@ -3,10 +3,9 @@
 // the crash must, and then end the process as the crash would have.
 // Usage: crash_run OUTPUT HOW   (HOW: abort, segv, stack, throw, or
 // scribble, a segv once the output's path in the arguments has been written
-// over; on
-// Windows also heap, a segv with the process heap locked, and crashthread,
-// where every other thread of the process, the crash thread among them,
-// faults)
+// over; on Windows also heap, a segv with the process heap locked, pathfault,
+// a segv whose roll-back faults in turn, and threadfault, a stack overflow
+// whose roll-back, on the crash thread, faults in turn)
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
@@ -85,9 +84,13 @@ int main(int argc, char **argv) {
     HeapLock(GetProcessHeap());
     Segv();
   }
-  if (std::strcmp(How, "crashthread") == 0) {
+  if (std::strcmp(How, "pathfault") == 0) {
     FaultTheCrashPath();
     Segv();
+  }
+  if (std::strcmp(How, "threadfault") == 0) {
+    FaultTheCrashPath();
+    return GoDeeper(1, -argc);
   }
 #endif
   if (std::strcmp(How, "stack") == 0)

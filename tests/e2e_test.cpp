@@ -641,15 +641,17 @@ struct Crash {
 #ifdef _WIN32
 constexpr int AbortStatus = static_cast<int>(0xC0000409);
 // heap: the main thread holds the process heap's lock when it faults;
-// crashthread: the crash path faults in turn, which ends the run at once
-// with the first crash's code.
+// pathfault and threadfault: the roll-back faults in turn, on the crashed
+// thread or on the crash thread, which ends the run at once with the first
+// crash's code.
 const std::vector<Crash> Crashes = {{"abort", AbortStatus},
                                     {"throw", AbortStatus},
                                     {"segv", static_cast<int>(0xC0000005)},
                                     {"scribble", static_cast<int>(0xC0000005)},
                                     {"stack", static_cast<int>(0xC00000FD)},
                                     {"heap", static_cast<int>(0xC0000005)},
-                                    {"crashthread", static_cast<int>(0xC0000005), false}};
+                                    {"pathfault", static_cast<int>(0xC0000005), false},
+                                    {"threadfault", static_cast<int>(0xC00000FD), false}};
 #else
 const std::vector<Crash> Crashes = {{"abort", SignalStatus(SIGABRT)},
                                     {"throw", SignalStatus(SIGABRT)},

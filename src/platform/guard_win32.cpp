@@ -17,18 +17,18 @@ volatile DWORD GuardHolder = 0;
 // The thread that the console handler stops before it rolls the output back.
 HANDLE MainThread = nullptr;
 
-// A thread of its own for the crash path, started with the handlers, before
-// any output is opened: a thread whose stack overflowed has too little of it
-// left for the roll-back (the system's guarantee of more is not kept
-// everywhere: Wine does not), so the crashed thread only wakes this one and
+// A thread of its own for the crash path of a stack overflow, started with
+// the handlers, before any output is opened: a thread whose stack overflowed
+// has too little of it left for the roll-back (the system's guarantee of
+// more is not kept everywhere: Wine does not), so it only wakes this one and
 // waits for it, for CrashWait at most.
 HANDLE CrashWake = nullptr;
 HANDLE CrashDone = nullptr;
 DWORD CrashThreadId = 0;
 volatile UINT CrashStatus = 0;
 volatile DWORD CrashedThread = 0;
-// Set by the first crash, with InterlockedExchange: a later one on another
-// thread parks, so that the first roll-back is not cut short.
+volatile bool HandedOver = false; // the crash thread rolls back, not the crashed one
+// Set by the first crash, with InterlockedExchange (EndCrash).
 volatile LONG Crashing = 0;
 constexpr DWORD CrashWait = 5000;
 
@@ -74,8 +74,15 @@ void RollBackAfterCrash(DWORD Crashed) {
   RollBackArmed();
 }
 
+// Woken by a crash: rolls back for a thread whose stack overflowed, or
+// else only keeps the bound, so that a roll-back that blocks on the crashed
+// thread still ends the process after CrashWait.
 DWORD WINAPI WaitForCrash(void * /*Unused*/) {
   WaitForSingleObject(CrashWake, INFINITE);
+  if (!HandedOver) {
+    Sleep(CrashWait);
+    TerminateProcess(GetCurrentProcess(), CrashStatus);
+  }
   RollBackAfterCrash(CrashedThread);
   SetEvent(CrashDone);
   Park();
@@ -99,25 +106,29 @@ void StartCrashThread() {
   CrashThreadId = 0;
 }
 
-// On the thread that crashed: hands the roll-back to the crash thread, or
-// does it here where there is none, and ends the process with Status in any
-// case, within CrashWait.
+// On the thread that crashed: rolls back here, or, where the stack
+// overflowed and too little of it is left, hands the roll-back to the crash
+// thread and waits for it. Either way the process ends with Status within
+// CrashWait.
 [[noreturn]] void EndCrash(UINT Status) {
   DWORD Self = GetCurrentThreadId();
-  // A fault of the crash path itself ends the process at once, with the
-  // first crash's code.
-  if (Self == CrashThreadId && CrashThreadId != 0)
-    TerminateProcess(GetCurrentProcess(), Crashing ? CrashStatus : Status);
-  if (InterlockedExchange(&Crashing, 1) != 0)
+  // A fault of the roll-back itself ends the process at once, with the first
+  // crash's code; a later crash on another thread parks, so that the first
+  // roll-back is not cut short.
+  if (InterlockedExchange(&Crashing, 1) != 0) {
+    if (Self == CrashThreadId || Self == CrashedThread)
+      TerminateProcess(GetCurrentProcess(), CrashStatus);
     Park();
+  }
   CrashStatus = Status;
   CrashedThread = Self;
-  if (CrashWake) {
+  HandedOver = Status == static_cast<UINT>(STATUS_STACK_OVERFLOW) && Self != CrashThreadId;
+  if (CrashWake)
     SetEvent(CrashWake);
+  if (HandedOver && CrashWake)
     WaitForSingleObject(CrashDone, CrashWait);
-  } else {
+  else
     RollBackAfterCrash(Self);
-  }
   TerminateProcess(GetCurrentProcess(), Status);
   Park();
 }
