@@ -65,6 +65,39 @@ void RollBackArmed() {
     RollBack(&Guarded.Output);
 }
 
+std::FILE *OpenAndArm(OutputFile *Output, const char *Path) {
+  for (int Attempt = 0;; Attempt++) {
+    bool Last = Attempt >= MaxRetries;
+    OpenAnswer Opened = OpenOnce(Output, Path, Last);
+    if (Opened == OpenAgain)
+      continue;
+    if (Opened == OpenFailed)
+      return nullptr;
+    if (Output->Regular) {
+      if (!LockOutput(Output->Handle, Path)) {
+        // Without the lock a new file stays, empty: a run that did get it
+        // may be appending to it, and removing the name would lose that
+        // block.
+        CloseOutputHandle(Output);
+        return nullptr;
+      }
+      // The run that held the lock may have removed the file (its
+      // roll-back) or someone may have put another in its place: start
+      // again on what the name leads to now. A name that keeps leading
+      // elsewhere ends the run, for a block appended to a lost file would be
+      // lost with it.
+      NameAnswer Named = CheckName(Output, Path);
+      if (Named == NameElsewhere && !Last) {
+        CloseOutputHandle(Output);
+        continue;
+      }
+      if (Named != NameCurrent)
+        return GiveUpOutput(Output);
+    }
+    return FinishOpen(Output);
+  }
+}
+
 bool IsSameFile(const char *PathA, const char *PathB) {
   FileIdentity A, B;
   return GetPathIdentity(PathA, &A) && GetPathIdentity(PathB, &B) && SameIdentity(A, B);

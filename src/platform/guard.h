@@ -51,6 +51,13 @@ void Disarm();
 // neither the heap nor a name. Safe in a signal handler.
 void RollBackArmed();
 
+// The loop of OpenOutputFile, with the interruptions deferred: opens the
+// output (OpenOnce), locks a regular file (LockOutput) and checks that its
+// name still leads to it (CheckName), trying again while the name keeps
+// changing, MaxRetries times after the first; then wraps and arms it
+// (FinishOpen). Returns the stream, or null.
+std::FILE *OpenAndArm(OutputFile *Output, const char *Path);
+
 // The lock step of the open, in outputlock.cpp alone, so that a test can
 // link one of its own in its place: takes the exclusive lock on the regular
 // file Handle (its name is Path), waiting for a run that holds it, with the
@@ -59,6 +66,44 @@ void RollBackArmed();
 bool LockOutput(std::intptr_t Handle, const char *Path);
 
 // Each system's, in listfile_*.cpp.
+
+// Tries after the first, for a name that keeps changing under the run.
+constexpr int MaxRetries = 100;
+
+// The answer of one try at the open.
+enum OpenAnswer : int {
+  OpenDone = 0,   // Output holds the open file, Regular set
+  OpenAgain = 1,  // the name changed under the try: try again
+  OpenFailed = 2, // nothing is left open
+};
+
+// One try at opening the output at Path for OpenAndArm; Last tells that no
+// try follows.
+OpenAnswer OpenOnce(OutputFile *Output, const char *Path, bool Last);
+
+// The answer of CheckName.
+enum NameAnswer : int {
+  NameCurrent = 0,   // the name leads to the locked file: OldSize is set
+  NameElsewhere = 1, // removed, pending removal or replaced since the open
+  NameUnknown = 2,   // the system did not say
+};
+
+// Whether Path still leads to the file that Output holds, now that it is
+// locked; sets Output->OldSize when it does.
+NameAnswer CheckName(OutputFile *Output, const char *Path);
+
+// Closes the handle of an output whose open goes no further.
+void CloseOutputHandle(const OutputFile *Output);
+
+// The way out of OpenAndArm once the output is open and known: a file that
+// this run created is removed while it is still empty (a run that took the
+// lock before this one may have appended to it) and still the file at its
+// name; then it is closed. Returns null.
+std::FILE *GiveUpOutput(const OutputFile *Output);
+
+// Wraps the output that OpenAndArm took as the stream to write to and arms
+// it; gives it up and returns null when that fails.
+std::FILE *FinishOpen(OutputFile *Output);
 
 // The answer of TryLock.
 enum LockAnswer : int {

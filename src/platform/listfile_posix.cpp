@@ -23,9 +23,6 @@ FileHandle ToHandle(std::intptr_t Handle) {
   return static_cast<FileHandle>(Handle);
 }
 
-// Tries after the first, for a name that keeps changing under the run.
-constexpr int MaxRetries = 100;
-
 // A folder opened only to find names in it: no read access is needed.
 #ifdef O_PATH
 constexpr int FolderAccess = O_PATH;
@@ -141,24 +138,6 @@ FileHandle OpenOutputHandle(int Folder, const char *Name, bool *Created, bool *D
   return File;
 }
 
-// The way out of OpenAndArm once the output is open and known: a file that
-// this run created is removed while it is still empty (a run that took the
-// lock before this one may have appended to it) and still the file at its
-// name; then it is closed. Opened is the identity that the open found, if it
-// found one: a later fstat may fail where that one did not, so the test does
-// not ask again, and without it nothing tells whether the name still leads to
-// the file.
-std::FILE *GiveUpOutput(const OutputFile *Output, const FileIdentity *Opened) {
-  FileHandle File = ToHandle(Output->Handle);
-  struct stat Named;
-  if (Output->Created && Opened &&
-      fstatat(ToHandle(Output->Remover), Output->Name, &Named, AT_SYMLINK_NOFOLLOW) == 0 &&
-      SameIdentity(*Opened, IdentityOf(Named)) && lseek(File, 0, SEEK_END) == 0)
-    unlinkat(ToHandle(Output->Remover), Output->Name, 0);
-  close(File);
-  return nullptr;
-}
-
 // Fd, when it is one, as an unbuffered stream; it is closed when the stream
 // cannot be made. Mode "wb": the descriptor may be open for writing only, and
 // the output's own is opened for appending.
@@ -207,99 +186,109 @@ void CloseFolder(int Fd, int Kept) {
     close(Fd);
 }
 
-// OpenOutputFile with the interruptions deferred, once Folder, the folder
-// of Path, is open, and Name is Path's last part in it; the stream is
-// StandIn, when there is one. Output->Remover is the folder of the name
-// that the open found (Path's, or a dangling link's target's).
-std::FILE *OpenAndArm(OutputFile *Output, const char *Path, int Folder, const char *Name,
-                      std::FILE *StandIn) {
-  std::string LinkTarget;
-  for (int Attempt = 0;; Attempt++) {
-    CloseFolder(ToHandle(Output->Remover), Folder);
-    *Output = {-1, Path, false, false, 0, Folder, {}};
-    bool Created = false;
-    bool Device = false;
-    FileHandle File = OpenOutputHandle(Folder, Name, &Created, &Device);
-    const char *Last = Name;
-    if (File < 0 && !Created && errno == ENOENT) {
-      // Removed in between, by the roll-back of the run before: start
-      // again, so that this run knows it creates the file it may remove.
-      struct stat Link;
-      if (fstatat(Folder, Name, &Link, AT_SYMLINK_NOFOLLOW) != 0 && Attempt < MaxRetries)
-        continue;
-      // A dangling symbolic link: "a+" creates its target, which this run
-      // then removes by that name if it fails.
-      if (!FollowLinks(Path, &LinkTarget))
-        return nullptr;
-      Output->Remover = OpenFolder(LinkTarget.c_str(), &Last);
-      if (Output->Remover < 0)
-        return nullptr;
-      Created = true;
-      File = OpenRetrying(ToHandle(Output->Remover), Last, O_RDWR | O_APPEND | O_CREAT | O_EXCL);
-      if (File < 0 && errno == EEXIST && Attempt < MaxRetries)
-        continue;
-    }
-    if (File < 0)
-      return nullptr;
-    Output->Handle = File;
-    Output->Created = Created;
-    std::memcpy(Output->Name, Last, std::strlen(Last) + 1);
-    struct stat Open;
-    if (fstat(File, &Open) != 0)
-      return GiveUpOutput(Output, nullptr);
-    FileIdentity Opened = IdentityOf(Open);
-    // A name whose kind changed between the look and the open: again, so
-    // that a FIFO is never opened for reading, nor a file for writing only.
-    if (IsDevice(Open) != Device) {
-      if (Attempt < MaxRetries) {
-        GiveUpOutput(Output, &Opened);
-        continue;
-      }
-      return GiveUpOutput(Output, &Opened);
-    }
-    Output->Regular = S_ISREG(Open.st_mode);
-    if (Output->Regular) {
-      if (!LockOutput(File, Path)) {
-        // Without the lock a new file stays, empty: a run that did get it
-        // may be appending to it, and removing the name would lose that
-        // block.
-        close(File);
-        return nullptr;
-      }
-      struct stat Locked, Named;
-      if (fstat(File, &Locked) != 0)
-        return GiveUpOutput(Output, &Opened);
-      // The run that held the lock may have removed the file (its
-      // roll-back) or someone may have put another in its place: start
-      // again on what the name leads to now. A name that keeps leading
-      // elsewhere ends the run, for a block appended to a lost file would be
-      // lost with it.
-      bool Current = Locked.st_nlink > 0 && fstatat(Folder, Name, &Named, 0) == 0 &&
-                     SameIdentity(IdentityOf(Locked), IdentityOf(Named));
-      if (!Current) {
-        if (Attempt < MaxRetries) {
-          close(File);
-          continue;
-        }
-        // A dangling link's target may still be at its own name.
-        return GiveUpOutput(Output, &Opened);
-      }
-      Output->OldSize = static_cast<std::uint64_t>(Locked.st_size);
-    }
-    std::FILE *Stream = OpenStream(Output, StandIn);
-    if (!Stream)
-      return GiveUpOutput(Output, &Opened);
-    // Only a list that this run created is ever removed.
-    if (!Output->Created) {
-      CloseFolder(ToHandle(Output->Remover), -1);
-      Output->Remover = -1;
-    }
-    Arm(Output, Opened);
-    return Stream;
-  }
-}
+// What the tries at opening one output share: the folder of its name and
+// the name in it, the stream made before the open, a dangling link's target,
+// and the identity that the last try's open found (Opened): a later fstat
+// may fail where that one did not, and without it nothing tells whether the
+// name still leads to the file. OpenOutputFile sets it up.
+struct Tries {
+  int Folder;
+  const char *Name;
+  std::FILE *StandIn;
+  bool HasOpened;
+  FileIdentity Opened;
+};
+Tries Trying;
+std::string LinkTarget;
 
 } // namespace
+
+OpenAnswer OpenOnce(OutputFile *Output, const char *Path, bool Last) {
+  CloseFolder(ToHandle(Output->Remover), Trying.Folder);
+  *Output = {-1, Path, false, false, 0, Trying.Folder, {}};
+  Trying.HasOpened = false;
+  bool Created = false;
+  bool Device = false;
+  FileHandle File = OpenOutputHandle(Trying.Folder, Trying.Name, &Created, &Device);
+  const char *Part = Trying.Name;
+  if (File < 0 && !Created && errno == ENOENT) {
+    // Removed in between, by the roll-back of the run before: again, so
+    // that this run knows it creates the file it may remove.
+    struct stat Link;
+    if (fstatat(Trying.Folder, Trying.Name, &Link, AT_SYMLINK_NOFOLLOW) != 0 && !Last)
+      return OpenAgain;
+    // A dangling symbolic link: "a+" creates its target, which this run
+    // then removes by that name if it fails.
+    if (!FollowLinks(Path, &LinkTarget))
+      return OpenFailed;
+    Output->Remover = OpenFolder(LinkTarget.c_str(), &Part);
+    if (Output->Remover < 0)
+      return OpenFailed;
+    Created = true;
+    File = OpenRetrying(ToHandle(Output->Remover), Part, O_RDWR | O_APPEND | O_CREAT | O_EXCL);
+    if (File < 0 && errno == EEXIST && !Last)
+      return OpenAgain;
+  }
+  if (File < 0)
+    return OpenFailed;
+  Output->Handle = File;
+  Output->Created = Created;
+  std::memcpy(Output->Name, Part, std::strlen(Part) + 1);
+  struct stat Open;
+  if (fstat(File, &Open) != 0) {
+    GiveUpOutput(Output);
+    return OpenFailed;
+  }
+  Trying.Opened = IdentityOf(Open);
+  Trying.HasOpened = true;
+  // A name whose kind changed between the look and the open: again, so that
+  // a FIFO is never opened for reading, nor a file for writing only.
+  if (IsDevice(Open) != Device) {
+    GiveUpOutput(Output);
+    return Last ? OpenFailed : OpenAgain;
+  }
+  Output->Regular = S_ISREG(Open.st_mode);
+  return OpenDone;
+}
+
+NameAnswer CheckName(OutputFile *Output, const char * /*Path*/) {
+  struct stat Locked, Named;
+  if (fstat(ToHandle(Output->Handle), &Locked) != 0)
+    return NameUnknown;
+  if (Locked.st_nlink == 0 || fstatat(Trying.Folder, Trying.Name, &Named, 0) != 0 ||
+      !SameIdentity(IdentityOf(Locked), IdentityOf(Named)))
+    return NameElsewhere;
+  Output->OldSize = static_cast<std::uint64_t>(Locked.st_size);
+  return NameCurrent;
+}
+
+void CloseOutputHandle(const OutputFile *Output) {
+  close(ToHandle(Output->Handle));
+}
+
+std::FILE *GiveUpOutput(const OutputFile *Output) {
+  FileHandle File = ToHandle(Output->Handle);
+  struct stat Named;
+  if (Output->Created && Trying.HasOpened &&
+      fstatat(ToHandle(Output->Remover), Output->Name, &Named, AT_SYMLINK_NOFOLLOW) == 0 &&
+      SameIdentity(Trying.Opened, IdentityOf(Named)) && lseek(File, 0, SEEK_END) == 0)
+    unlinkat(ToHandle(Output->Remover), Output->Name, 0);
+  close(File);
+  return nullptr;
+}
+
+std::FILE *FinishOpen(OutputFile *Output) {
+  std::FILE *Stream = OpenStream(Output, Trying.StandIn);
+  if (!Stream)
+    return GiveUpOutput(Output);
+  // Only a list that this run created is ever removed.
+  if (!Output->Created) {
+    CloseFolder(ToHandle(Output->Remover), -1);
+    Output->Remover = -1;
+  }
+  Arm(Output, Trying.Opened);
+  return Stream;
+}
 
 LockAnswer TryLock(std::intptr_t Handle) {
   if (flock(ToHandle(Handle), LOCK_EX | LOCK_NB) == 0)
@@ -426,8 +415,9 @@ std::FILE *OpenOutputFile(OutputFile *Output, const char *Path) {
   DeferInterruptions();
   std::FILE *Stream = nullptr;
   *Output = {-1, Path, false, false, 0, -1, {}};
+  Trying = {Folder, Name, StandIn, false, {}};
   if (Folder >= 0)
-    Stream = OpenAndArm(Output, Path, Folder, Name, StandIn);
+    Stream = OpenAndArm(Output, Path);
   AllowInterruptions();
   CloseFolder(Folder, Stream ? ToHandle(Output->Remover) : -1);
   if (!Stream) {

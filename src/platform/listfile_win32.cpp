@@ -29,9 +29,6 @@ std::intptr_t FromHandle(FileHandle File) {
   return reinterpret_cast<std::intptr_t>(File);
 }
 
-// Tries after the first, for a name that keeps changing under the run.
-constexpr int MaxRetries = 100;
-
 constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // Whether Path still leads to the open File, through any link on the way.
@@ -218,20 +215,6 @@ bool RemoveNow(HANDLE File) {
   return Removed;
 }
 
-// The way out of OpenAndArm once the output is open and known: a file that
-// this run created is removed while it is still empty (a run that took the
-// lock before this one may have appended to it) and still the file at Path;
-// then it is closed.
-std::FILE *GiveUpOutput(const OutputFile *Output) {
-  FileHandle File = ToHandle(Output->Handle);
-  LARGE_INTEGER Size{};
-  if (Output->Created && GetFileSizeEx(File, &Size) && Size.QuadPart == 0 &&
-      IsStillNamed(File, Output->Path))
-    RemoveNow(File);
-  CloseHandle(File);
-  return nullptr;
-}
-
 // Wraps the output as a C stream through a handle of its own, so that
 // closing the stream neither releases the lock nor loses the handle that
 // cuts the file back. For a file on disk that handle is a second open of the
@@ -261,79 +244,83 @@ std::FILE *OpenStream(const OutputFile *Output) {
   return Stream;
 }
 
-// OpenOutputFile with the interruptions deferred.
-std::FILE *OpenAndArm(OutputFile *Output, const char *Path) {
-  bool WasPending = false;
-  for (int Attempt = 0;; Attempt++) {
-    bool Created = false;
-    FileHandle File = OpenOutputHandle(Path, &Created);
-    if (File == INVALID_HANDLE_VALUE) {
-      DWORD Error = GetLastError();
-      // Gone in between, or still being removed by the run before: again.
-      bool Transient = Error == ERROR_FILE_NOT_FOUND ||
-                       (Error == ERROR_ACCESS_DENIED && (WasPending || IsRemovalPending()));
-      if (Transient && Attempt < MaxRetries) {
-        Sleep(Error == ERROR_ACCESS_DENIED ? 1 : 0);
-        continue;
-      }
-      return nullptr;
-    }
-    // Made now, on the main thread: the handler may need it while the main
-    // thread is stopped.
-    if (Created)
-      PrepareParting(Path);
-    *Output = {FromHandle(File), Path, false, Created, 0, -1, {}};
-    Output->Regular = GetFileType(File) == FILE_TYPE_DISK;
-    if (Output->Regular) {
-      if (!LockOutput(Output->Handle, Path)) {
-        // Without the lock a new file stays, empty: a run that did get it
-        // may be appending to it, and removing the name would lose that
-        // block.
-        CloseHandle(File);
-        return nullptr;
-      }
-      FILE_STANDARD_INFO Info{};
-      LARGE_INTEGER Size{};
-      if (!GetFileInformationByHandleEx(File, FileStandardInfo, &Info, sizeof Info) ||
-          !GetFileSizeEx(File, &Size))
-        return GiveUpOutput(Output);
-      // The run that held the lock may have removed the file (its roll-back)
-      // or someone may have put another in its place: start again on what
-      // the name leads to now. A name that keeps leading elsewhere ends the
-      // run, for a block appended to a lost file would be lost with it.
-      bool Current = !Info.DeletePending && IsStillNamed(File, Path);
-      WasPending = WasPending || Info.DeletePending;
-      if (!Current) {
-        CloseHandle(File);
-        if (Attempt < MaxRetries)
-          continue;
-        // No name leads to it: nothing to remove it by.
-        return nullptr;
-      }
-      Output->OldSize = static_cast<std::uint64_t>(Size.QuadPart);
-    }
-    FileIdentity Identity{};
-    if (Output->Regular && !GetIdentity(Output->Handle, &Identity))
-      return GiveUpOutput(Output);
-    std::FILE *Stream = OpenStream(Output);
-    if (!Stream)
-      return GiveUpOutput(Output);
-    // The handlers remove a list that this run created through a handle
-    // made now, as they may look no name up. Held from here to the release,
-    // it bars every program that opens the list without sharing deletion
-    // (most do not) until then; held from the open, it would bar them while
-    // the run waits for the lock too.
-    if (Output->Regular && Output->Created) {
-      HANDLE Remover = ReOpenSame(File, DELETE);
-      if (Remover != INVALID_HANDLE_VALUE)
-        Output->Remover = FromHandle(Remover);
-    }
-    Arm(Output, Identity);
-    return Stream;
-  }
-}
+// Whether a try at the open met a name whose removal was pending, for the
+// tries that follow it; OpenOutputFile clears it.
+bool WasPending = false;
 
 } // namespace
+
+OpenAnswer OpenOnce(OutputFile *Output, const char *Path, bool Last) {
+  bool Created = false;
+  FileHandle File = OpenOutputHandle(Path, &Created);
+  if (File == INVALID_HANDLE_VALUE) {
+    DWORD Error = GetLastError();
+    // Gone in between, or still being removed by the run before: again.
+    bool Transient = Error == ERROR_FILE_NOT_FOUND ||
+                     (Error == ERROR_ACCESS_DENIED && (WasPending || IsRemovalPending()));
+    if (!Transient || Last)
+      return OpenFailed;
+    Sleep(Error == ERROR_ACCESS_DENIED ? 1 : 0);
+    return OpenAgain;
+  }
+  // Made now, on the main thread: the handler may need it while the main
+  // thread is stopped.
+  if (Created)
+    PrepareParting(Path);
+  *Output = {FromHandle(File), Path, false, Created, 0, -1, {}};
+  Output->Regular = GetFileType(File) == FILE_TYPE_DISK;
+  return OpenDone;
+}
+
+NameAnswer CheckName(OutputFile *Output, const char *Path) {
+  FileHandle File = ToHandle(Output->Handle);
+  FILE_STANDARD_INFO Info{};
+  LARGE_INTEGER Size{};
+  if (!GetFileInformationByHandleEx(File, FileStandardInfo, &Info, sizeof Info) ||
+      !GetFileSizeEx(File, &Size))
+    return NameUnknown;
+  WasPending = WasPending || Info.DeletePending;
+  if (Info.DeletePending || !IsStillNamed(File, Path))
+    return NameElsewhere;
+  Output->OldSize = static_cast<std::uint64_t>(Size.QuadPart);
+  return NameCurrent;
+}
+
+void CloseOutputHandle(const OutputFile *Output) {
+  CloseHandle(ToHandle(Output->Handle));
+}
+
+std::FILE *GiveUpOutput(const OutputFile *Output) {
+  FileHandle File = ToHandle(Output->Handle);
+  LARGE_INTEGER Size{};
+  if (Output->Created && GetFileSizeEx(File, &Size) && Size.QuadPart == 0 &&
+      IsStillNamed(File, Output->Path))
+    RemoveNow(File);
+  CloseHandle(File);
+  return nullptr;
+}
+
+std::FILE *FinishOpen(OutputFile *Output) {
+  FileHandle File = ToHandle(Output->Handle);
+  FileIdentity Identity{};
+  if (Output->Regular && !GetIdentity(Output->Handle, &Identity))
+    return GiveUpOutput(Output);
+  std::FILE *Stream = OpenStream(Output);
+  if (!Stream)
+    return GiveUpOutput(Output);
+  // The handlers remove a list that this run created through a handle made
+  // now, as they may look no name up. Held from here to the release, it bars
+  // every program that opens the list without sharing deletion (most do not)
+  // until then; held from the open, it would bar them while the run waits for
+  // the lock too.
+  if (Output->Regular && Output->Created) {
+    HANDLE Remover = ReOpenSame(File, DELETE);
+    if (Remover != INVALID_HANDLE_VALUE)
+      Output->Remover = FromHandle(Remover);
+  }
+  Arm(Output, Identity);
+  return Stream;
+}
 
 LockAnswer TryLock(std::intptr_t Handle) {
   OVERLAPPED At = LockedByte();
@@ -456,6 +443,7 @@ std::FILE *OpenOutputFile(OutputFile *Output, const char *Path) {
   // created). Only while another run holds the lock does it come through at
   // once: the file is not this run's until the lock is taken.
   DeferInterruptions();
+  WasPending = false;
   std::FILE *Stream = OpenAndArm(Output, Path);
   AllowInterruptions();
   return Stream;
