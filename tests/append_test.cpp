@@ -72,11 +72,23 @@ struct Child {
   int Console = -1; // read end of its standard output
 };
 
+// The signals whose default action ends a process, which a run must catch
+// to roll its output back: every one that the child gets at its default.
+std::vector<int> EndSignals() {
+  std::vector<int> Signals = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT,
+                              SIGBUS,  SIGFPE,  SIGSEGV, SIGUSR1,   SIGUSR2, SIGPIPE,
+                              SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS};
+  for (int Signal = SIGRTMIN; Signal <= SIGRTMAX; Signal++)
+    Signals.push_back(Signal);
+  return Signals;
+}
+
 // Starts the binary in Folder on In and Out for Game, its standard output on
-// a pipe. The child gets the signals' default actions, as from a shell, and
-// at most FileLimit bytes per file.
+// a pipe. The child gets the signals' default actions, as from a shell, but
+// Ignored (when not 0) ignored, at most FileLimit bytes per file, and no
+// core dumps.
 Child Start(const std::string &Folder, const std::string &In, const std::string &Out,
-            const std::string &Game, rlim_t FileLimit = RLIM_INFINITY) {
+            const std::string &Game, rlim_t FileLimit = RLIM_INFINITY, int Ignored = 0) {
   Child Started;
   std::optional<Command> Run = ToolCommand(Binary, {Binary, In, Out, Game});
   if (!Run) {
@@ -97,13 +109,17 @@ Child Start(const std::string &Folder, const std::string &In, const std::string 
       _exit(126);
     for (int Fd : {Null, Pipe[0], Pipe[1]})
       close(Fd);
-    for (int Signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ})
+    for (int Signal : EndSignals())
       std::signal(Signal, SIG_DFL);
+    std::signal(SIGXFSZ, SIG_DFL);
+    if (Ignored != 0)
+      std::signal(Ignored, SIG_IGN);
     sigset_t None;
     sigemptyset(&None);
     sigprocmask(SIG_SETMASK, &None, nullptr);
     struct rlimit Limit = {FileLimit, FileLimit};
-    if (setrlimit(RLIMIT_FSIZE, &Limit) != 0)
+    struct rlimit NoCore = {0, 0};
+    if (setrlimit(RLIMIT_FSIZE, &Limit) != 0 || setrlimit(RLIMIT_CORE, &NoCore) != 0)
       _exit(125);
     execve(Run->Program.c_str(), Argv.data(), environ);
     _exit(127);
@@ -191,18 +207,20 @@ protected:
   }
 
   // Starts a run that reads Head through the FIFO "fifo" and is then held,
-  // waiting for more input, once some of its code lines reached Out.
-  Child StartHeld(const std::string &Out, const std::string &Head) {
+  // waiting for more input, once more than Written bytes of its code lines
+  // reached Out; the run ignores Ignored when that is not 0.
+  Child StartHeld(const std::string &Out, const std::string &Head, long long Written = 0,
+                  int Ignored = 0) {
     std::string Fifo = Path("fifo");
     std::filesystem::remove(Fifo);
     EXPECT_EQ(mkfifo(Fifo.c_str(), 0600), 0) << std::strerror(errno);
     long long Before = std::max(FileSize(Path(Out)), 0LL);
-    Child R = Start(Dir, "fifo", Out, "g1");
+    Child R = Start(Dir, "fifo", Out, "g1", RLIM_INFINITY, Ignored);
     Feed = open(Fifo.c_str(), O_WRONLY | O_CLOEXEC);
     EXPECT_GE(Feed, 0) << std::strerror(errno);
     EXPECT_TRUE(SendFeed(Head));
-    EXPECT_TRUE(WaitFor([&] { return FileSize(Path(Out)) > Before; }))
-        << "no code line reached the output";
+    EXPECT_TRUE(WaitFor([&] { return FileSize(Path(Out)) > Before + Written; }))
+        << "not enough code lines reached the output";
     return R;
   }
 
@@ -248,31 +266,116 @@ protected:
 const std::string HeldHead = List("g1", 20000);
 const std::string HeldTail = Entries("g1", 100, 20000);
 
-TEST_F(Appending, AnInterruptedRunLeavesTheOutputAsItWas) {
-  struct Row {
+// Every signal whose default action ends a process, sent once more than
+// 256 KiB of the block is out: the run ends by that signal, and leaves the
+// old list as it was, or no new one.
+TEST_F(Appending, ASignalThatEndsTheRunLeavesTheOutputAsItWas) {
+  struct Start {
     const char *Name;
-    int Signal;
     std::optional<std::string> Old; // none: the run creates the output
   };
-  const Row Rows[] = {
-      {"SIGINT, existing output", SIGINT, OldBytes},
-      {"SIGTERM, existing output", SIGTERM, OldBytes},
-      {"SIGHUP, existing output", SIGHUP, OldBytes},
-      {"SIGPIPE, existing output", SIGPIPE, OldBytes},
-      {"SIGINT, new output", SIGINT, std::nullopt},
-      {"SIGTERM, existing empty output", SIGTERM, ""},
-  };
-  for (const Row &R : Rows) {
-    SCOPED_TRACE(R.Name);
-    ASSERT_TRUE(PutOutput("out.txt", R.Old));
-    Child Held = StartHeld("out.txt", HeldHead);
-    ASSERT_EQ(kill(Held.Pid, R.Signal), 0);
-    int Status = Finish(&Held);
-    CloseFeed();
-    EXPECT_TRUE(WIFSIGNALED(Status) && WTERMSIG(Status) == R.Signal)
-        << "the run must end by the signal; wait status " << Status;
-    ExpectOutput("out.txt", R.Old);
+  const Start Starts[] = {
+      {"existing output", OldBytes}, {"new output", std::nullopt}, {"existing empty output", ""}};
+  const std::vector<int> Signals = {SIGINT,  SIGTERM, SIGHUP,  SIGPIPE,  SIGQUIT,
+                                    SIGXCPU, SIGUSR1, SIGUSR2, SIGALRM,  SIGVTALRM,
+                                    SIGPROF, SIGSYS,  SIGTRAP, SIGRTMIN, SIGRTMAX};
+  for (int Signal : Signals) {
+    // qemu-user keeps host real-time signals of its own and maps the rest,
+    // so a real-time signal sent to it is not the one that the tool gets.
+    if (Signal >= SIGRTMIN && *ToolEmulator() != '\0')
+      continue;
+    for (const Start &S : Starts) {
+      SCOPED_TRACE(std::string(S.Name) + ", signal " + std::to_string(Signal) + " (" +
+                   strsignal(Signal) + ")");
+      ASSERT_TRUE(PutOutput("out.txt", S.Old));
+      Child Held = StartHeld("out.txt", HeldHead, 256 * 1024);
+      ASSERT_EQ(kill(Held.Pid, Signal), 0);
+      int Status = Finish(&Held);
+      CloseFeed();
+      EXPECT_TRUE(WIFSIGNALED(Status) && WTERMSIG(Status) == Signal)
+          << "the run must end by the signal; wait status " << Status;
+      ExpectOutput("out.txt", S.Old);
+    }
   }
+}
+
+// A signal that the caller left ignored stays ignored: the run goes on to
+// the whole block.
+TEST_F(Appending, AnIgnoredSignalLetsTheRunFinish) {
+  ASSERT_TRUE(WriteFile(Path("out.txt"), OldBytes));
+  std::string Block = BlockOf(HeldHead + HeldTail, "g1");
+  Child Held = StartHeld("out.txt", HeldHead, 256 * 1024, SIGUSR1);
+  ASSERT_EQ(kill(Held.Pid, SIGUSR1), 0);
+  ASSERT_TRUE(SendFeed(HeldTail));
+  CloseFeed();
+  int Status = Finish(&Held);
+  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << "wait status " << Status;
+  ExpectOutput("out.txt", OldBytes + Block);
+}
+
+// Whether Pid waits in the open of a FIFO for its other end, as the kernel
+// tells.
+bool WaitsForFifo(pid_t Pid) {
+  std::ifstream Channel("/proc/" + std::to_string(Pid) + "/wchan");
+  std::string Where;
+  return std::getline(Channel, Where) && Where == "wait_for_partner";
+}
+
+// Everything that Fd gives up to its end.
+std::string ReadAll(int Fd) {
+  std::string Text;
+  char Buffer[65536];
+  for (ssize_t Got; (Got = read(Fd, Buffer, sizeof Buffer)) != 0;) {
+    if (Got < 0 && errno == EINTR)
+      continue;
+    if (Got < 0)
+      break;
+    Text.append(Buffer, static_cast<std::size_t>(Got));
+  }
+  return Text;
+}
+
+// A FIFO output is written as a shell's redirection writes it: the run waits
+// for a reader, which then gets the whole block, more than a pipe holds; a
+// Ctrl-C while it waits ends the run with nothing written.
+TEST_F(Appending, AFifoOutputWaitsForItsReader) {
+  ASSERT_TRUE(WriteFile(Path("in.txt"), HeldHead));
+  std::string Block = BlockOf(HeldHead, "g1");
+  ASSERT_EQ(mkfifo(Path("ofifo").c_str(), 0600), 0) << std::strerror(errno);
+  Child Run = Start(Dir, "in.txt", "ofifo", "g1");
+  if (!WaitFor([&] { return WaitsForFifo(Run.Pid); })) {
+    kill(Run.Pid, SIGKILL);
+    Finish(&Run);
+    FAIL() << "the run did not wait for a reader";
+  }
+  int Reader = open(Path("ofifo").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(Reader, 0) << std::strerror(errno);
+  std::string Got = ReadAll(Reader);
+  close(Reader);
+  std::string Console;
+  int Status = Finish(&Run, &Console);
+  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << "wait status " << Status;
+  EXPECT_EQ(Console, "\nAdding cheats for game 'g1' in 'in.txt' into 'ofifo' .... \n80000 cheat "
+                     "codes have been added.\n\n");
+  EXPECT_TRUE(Got == Block) << "the reader got " << Shown(Got) << "\nexpected " << Shown(Block);
+}
+
+TEST_F(Appending, ACtrlCWhileAFifoOutputWaitsWritesNothing) {
+  ASSERT_TRUE(WriteFile(Path("in.txt"), List("g1", 10)));
+  ASSERT_EQ(mkfifo(Path("ofifo").c_str(), 0600), 0) << std::strerror(errno);
+  Child Run = Start(Dir, "in.txt", "ofifo", "g1");
+  bool Waited = WaitFor([&] { return WaitsForFifo(Run.Pid); });
+  ASSERT_EQ(kill(Run.Pid, Waited ? SIGINT : SIGKILL), 0);
+  std::string Console;
+  int Status = Finish(&Run, &Console);
+  ASSERT_TRUE(Waited) << "the run did not wait for a reader";
+  EXPECT_TRUE(WIFSIGNALED(Status) && WTERMSIG(Status) == SIGINT) << "wait status " << Status;
+  EXPECT_EQ(Console, "");
+  // Without a writer, a reader that does not wait gets the end at once.
+  int Reader = open(Path("ofifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(Reader, 0) << std::strerror(errno);
+  EXPECT_EQ(ReadAll(Reader), "");
+  close(Reader);
 }
 
 #ifdef CHEATLINES_FAULT_SHIM

@@ -18,6 +18,7 @@
 #endif
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -59,8 +60,9 @@ struct Row {
   std::uint64_t Kept = 0; // with AtSizeLimit: bytes of the failed block that stay
   int Closed = 0;         // standard descriptors closed at the start, bit N for N
   // POSIX only, and only where the tool runs natively:
-  const char *Fault = nullptr; // the call that fails on OutPath (fault_shim.cpp, alloc_shim.cpp)
-  int FaultAfter = 0;          // how many such calls go through first
+  // The call that fails on OutPath (fault_shim.cpp; nomem...: alloc_shim.cpp).
+  const char *Fault = nullptr;
+  int FaultAfter = 0; // how many such calls go through first
 };
 
 // The library that makes a row's Fault fail; empty where the rows that need
@@ -452,6 +454,12 @@ std::vector<Row> SystemRows() {
                  RequireOwnAllocator();
                  MakeDenseList();
                }),
+      // Also where there is no /dev/null (a chroot, a small container).
+      EndedRow("NoMemoryAfterTheOpenWithoutNullDeviceConverts", "nomemnonull", Old,
+               Added(DenseEntries), 0, Old + DenseOut, [] {
+                 RequireOwnAllocator();
+                 MakeDenseList();
+               }),
 
       {"NoArgumentZero", {}, {}, {}, Syntax("cheatlines"), 99, {}, [] { RequireNoEmulator(); }},
       // 0xC9 and 0xE9 are E acute in Latin-1: no locale may lower the name.
@@ -493,7 +501,8 @@ std::vector<Row> MakeRows() {
 std::vector<std::string> ChildEnvironment(const Row &R) {
   if (!R.Fault)
     return {};
-  return FaultEnvironment(std::strcmp(R.Fault, "nomem") == 0 ? AllocShim : FaultShim,
+  bool Memory = std::strncmp(R.Fault, "nomem", 5) == 0;
+  return FaultEnvironment(Memory ? AllocShim : FaultShim,
                           {std::string("CHEATLINES_FAULT=") + R.Fault,
                            "CHEATLINES_FAULT_FILE=" + R.OutPath,
                            "CHEATLINES_FAULT_AFTER=" + std::to_string(R.FaultAfter)});
@@ -566,25 +575,37 @@ TEST_P(Cheatlines, Run) {
   std::filesystem::remove_all(Folder, Error);
 }
 
-// How crash_run ends, and the status that the handler must end it with
+// How crash_run ends (scribble: a crash that wrote over the output's path in
+// the arguments, which the roll-back must not need), and the status that the
+// handler must end it with
 // after the undo: the signal's on POSIX; on Windows the exception's code, or
 // STATUS_STACK_BUFFER_OVERRUN for abort() (and so for an exception that
 // nothing catches).
 struct Crash {
   const char *How;
   int Status;
+  bool RolledBack = true; // false: the crash path itself failed, and the part stays
 };
 
 #ifdef _WIN32
 constexpr int AbortStatus = static_cast<int>(0xC0000409);
+// heap: the main thread holds the process heap's lock when it faults;
+// pathfault and threadfault: the roll-back faults in turn, on the crashed
+// thread or on the crash thread, which ends the run at once with the first
+// crash's code.
 const std::vector<Crash> Crashes = {{"abort", AbortStatus},
                                     {"throw", AbortStatus},
                                     {"segv", static_cast<int>(0xC0000005)},
-                                    {"stack", static_cast<int>(0xC00000FD)}};
+                                    {"scribble", static_cast<int>(0xC0000005)},
+                                    {"stack", static_cast<int>(0xC00000FD)},
+                                    {"heap", static_cast<int>(0xC0000005)},
+                                    {"pathfault", static_cast<int>(0xC0000005), false},
+                                    {"threadfault", static_cast<int>(0xC00000FD), false}};
 #else
 const std::vector<Crash> Crashes = {{"abort", SignalStatus(SIGABRT)},
                                     {"throw", SignalStatus(SIGABRT)},
                                     {"segv", SignalStatus(SIGSEGV)},
+                                    {"scribble", SignalStatus(SIGSEGV)},
                                     {"stack", SignalStatus(SIGSEGV)}};
 #endif
 
@@ -600,10 +621,16 @@ TEST(CrashUndo, TakesThePartOfABlockBackAndEndsAsTheCrashWould) {
       if (Before) {
         ASSERT_TRUE(WriteFile(Out, *Before));
       }
+      auto Started = std::chrono::steady_clock::now();
       Result Got = RunProgram(CrashRun, {CrashRun, Out.string(), C.How}, Folder.string());
+      // No end of a run waits without a bound.
+      EXPECT_LT(std::chrono::steady_clock::now() - Started, std::chrono::seconds(10));
       EXPECT_EQ(Got.Status, C.Status);
       std::optional<std::string> After = ReadFile(Out);
-      if (Before)
+      if (!C.RolledBack)
+        EXPECT_EQ(After.value_or("").compare(0, Before.value_or("").size(), Before.value_or("")),
+                  0);
+      else if (Before)
         ExpectBytes("output file", *Before, After.value_or("(missing)"));
       else
         EXPECT_FALSE(After) << "the new list must be gone, but holds: " << HexDump(*After);

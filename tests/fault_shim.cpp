@@ -2,7 +2,8 @@
 // system call fail with EIO on one file, so that a row can show what a run
 // leaves when the system refuses it. It reads its orders from the
 // environment:
-//   CHEATLINES_FAULT        the call: flock, fstat, ftruncate or unlink; or
+//   CHEATLINES_FAULT        the call: flock, fstat, ftruncate or unlink (and
+//                           unlinkat); or
 //                           lose, where every lock taken is followed by the
 //                           removal of the file's name; or vanish, where the
 //                           file is removed just before the first open of it
@@ -96,23 +97,24 @@ template <typename Function> Function *Next(const char *Name) {
   return reinterpret_cast<Function *>(dlsym(RTLD_NEXT, Name));
 }
 
-// open, after removing the file of the orders when it is to vanish, or
-// making it a name of in.txt when it is to be an alias.
-int OpenVanishing(const char *Path, int Flags, mode_t Mode) {
+// openat (open: Folder AT_FDCWD), after removing the file of the orders when
+// it is to vanish, or making it a name of in.txt when it is to be an alias.
+int OpenVanishing(int Folder, const char *Path, int Flags, mode_t Mode) {
   static bool Vanished = false;
   static bool Aliased = false;
+  using UnlinkAt = int(int, const char *, int);
   if (!Vanished && (Flags & O_CREAT) == 0 && IsTarget(Path, std::strlen(Path)) &&
       std::strcmp(Order("CHEATLINES_FAULT"), "vanish") == 0) {
     Vanished = true;
-    Next<int(const char *)>("unlink")(Path);
+    Next<UnlinkAt>("unlinkat")(Folder, Path, 0);
   }
   if (!Aliased && IsTarget(Path, std::strlen(Path)) &&
       std::strcmp(Order("CHEATLINES_FAULT"), "alias") == 0) {
     Aliased = true;
-    Next<int(const char *)>("unlink")(Path);
-    link("in.txt", Path);
+    Next<UnlinkAt>("unlinkat")(Folder, Path, 0);
+    linkat(AT_FDCWD, "in.txt", Folder, Path, 0);
   }
-  return Next<int(const char *, int, ...)>("open")(Path, Flags, Mode);
+  return Next<int(int, const char *, int, ...)>("openat")(Folder, Path, Flags, Mode);
 }
 
 // Where the stack grows past its end: deeper for ever, unless the
@@ -218,13 +220,27 @@ int open(const char *Path, int Flags, ...) {
   va_start(Arguments, Flags);
   mode_t Mode = (Flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(Arguments, unsigned)) : 0;
   va_end(Arguments);
-  return OpenVanishing(Path, Flags, Mode);
+  return OpenVanishing(AT_FDCWD, Path, Flags, Mode);
+}
+
+int openat(int Folder, const char *Path, int Flags, ...) {
+  va_list Arguments;
+  va_start(Arguments, Flags);
+  mode_t Mode = (Flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(Arguments, unsigned)) : 0;
+  va_end(Arguments);
+  return OpenVanishing(Folder, Path, Flags, Mode);
 }
 
 int unlink(const char *Path) noexcept {
   if (IsTarget(Path, std::strlen(Path)) && Fails("unlink"))
     return -1;
   return Next<int(const char *)>("unlink")(Path);
+}
+
+int unlinkat(int Folder, const char *Path, int Flags) noexcept {
+  if (IsTarget(Path, std::strlen(Path)) && Fails("unlink"))
+    return -1;
+  return Next<int(int, const char *, int)>("unlinkat")(Folder, Path, Flags);
 }
 
 // Threads, whatever the file: with the order nothreads, a thread's start

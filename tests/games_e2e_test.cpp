@@ -233,6 +233,9 @@ const std::string FaultShim = CHEATLINES_FAULT_SHIM;
 #else
 const std::string FaultShim;
 #endif
+#ifdef CHEATLINES_ALLOC_SHIM
+const std::string AllocShim = CHEATLINES_ALLOC_SHIM;
+#endif
 
 #ifndef _WIN32
 // This process's environment, with the preload of the fault library and its
@@ -312,6 +315,90 @@ TEST(GamesOutput, FullDeviceFailsACheck) {
   std::error_code Error;
   std::filesystem::remove_all(Folder, Error);
 }
+
+#ifdef CHEATLINES_ALLOC_SHIM
+// Every allocation that the lister makes on the example list, in turn, made
+// to fail together with every later one, from the first (the C++ runtime's
+// own, before main) to the last: each run ends with the memory message and
+// status 4, or, where what failed was not needed, as the whole answer does;
+// never with an abort. --convert's output is then as it was, or whole.
+TEST(GamesOutput, EveryFailedAllocationEndsCleanly) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitized program allocates through the sanitizer, not the C library";
+#else
+  const std::filesystem::path Folder = MakeTempFolder("cheatlines-games-alloc-");
+  ASSERT_FALSE(Folder.empty());
+  ASSERT_TRUE(WriteFile(Folder / "in.txt", ExampleListLf));
+  const std::string NoMemory = "\nNot enough memory to read 'in.txt' !\n\n";
+  const std::string Seen = (Folder / "failed").string();
+  const std::filesystem::path Output = Folder / "out.txt";
+  // The output before each run: none where the run creates it.
+  struct Row {
+    const char *Mode;
+    std::optional<std::string> OldList;
+  };
+  const Row Rows[] = {{"", "old\r\n"},
+                      {"--count", "old\r\n"},
+                      {"--check", "old\r\n"},
+                      {"--convert", "old\r\n"},
+                      {"--convert", std::nullopt}};
+  for (const Row &R : Rows) {
+    bool Converts = std::strcmp(R.Mode, "--convert") == 0;
+    std::vector<std::string> Argv = Converts  ? Typed({R.Mode, "in.txt", "out.txt"})
+                                    : *R.Mode ? Typed({R.Mode, "in.txt"})
+                                              : Typed({"in.txt"});
+    auto Prepare = [&] {
+      std::filesystem::remove(Output);
+      return !R.OldList || WriteFile(Output, *R.OldList);
+    };
+    ASSERT_TRUE(Prepare());
+    Result Whole = RunProgram(Binary, Argv, Folder.string());
+    const std::optional<std::string> WholeList = ReadFile(Output);
+    if (Converts) {
+      ASSERT_TRUE(WholeList.has_value());
+      ASSERT_GT(WholeList->size(), R.OldList.value_or("").size());
+    }
+    int Last = 0;
+    for (int After = 0; After < 5000; After++) {
+      std::filesystem::remove(Seen);
+      ASSERT_TRUE(Prepare());
+      Result Got = RunProgram(
+          Binary, Argv, Folder.string(),
+          {FaultEnvironment(AllocShim, {"CHEATLINES_FAULT=nomemfrom",
+                                        "CHEATLINES_FAULT_AFTER=" + std::to_string(After),
+                                        "CHEATLINES_FAULT_SEEN=" + Seen})});
+      std::string Where = std::string(*R.Mode ? R.Mode : "names") +
+                          (R.OldList ? "" : " (a new list)") + ", allocation " +
+                          std::to_string(After + 1) + " on";
+      if (!std::filesystem::exists(Seen)) {
+        Last = After;
+        EXPECT_EQ(Got.Status, Whole.Status) << Where;
+        break;
+      }
+      const std::optional<std::string> List = ReadFile(Output);
+      if (Got.Status == 4) {
+        EXPECT_EQ(Got.Err, NoMemory) << Where;
+        EXPECT_EQ(Whole.Out.compare(0, Got.Out.size(), Got.Out), 0) << Where;
+        // The list as it was, or none where there was none.
+        EXPECT_EQ(List.has_value(), R.OldList.has_value()) << Where;
+        if (List && R.OldList)
+          ExpectBytes(Where.c_str(), *R.OldList, *List);
+      } else {
+        EXPECT_EQ(Got.Status, Whole.Status) << Where << "; standard error: " << Got.Err;
+        ExpectBytes(Where.c_str(), Whole.Out, Got.Out);
+        EXPECT_EQ(List.has_value(), WholeList.has_value()) << Where;
+        if (List && WholeList)
+          ExpectBytes(Where.c_str(), *WholeList, *List);
+      }
+    }
+    // The run makes some allocations, and all of them were tried.
+    EXPECT_GT(Last, 0) << R.Mode;
+  }
+  std::error_code Error;
+  std::filesystem::remove_all(Folder, Error);
+#endif
+}
+#endif
 
 // Memory that cannot be had, at any step: each limit of
 // the address space gives the whole answer, or its start and the memory

@@ -83,7 +83,7 @@ TEST_F(ListFile, AppendsAndCutsAnExistingFileBack) {
   EXPECT_EQ(WriteDosText(Output.get(), "new\n", 4), 0);
   EXPECT_EQ(CloseDosOutput(Output.get()), 0);
   EXPECT_EQ(ReadFile(Path), Old + "new\r\n");
-  EXPECT_EQ(RestoreOutputFile(&Held), 0);
+  EXPECT_EQ(RollBackOutputFile(&Held), 0);
   ReleaseOutputFile(&Held);
   EXPECT_EQ(ReadFile(Path), Old);
 }
@@ -95,7 +95,7 @@ TEST_F(ListFile, KeepsAnEmptyExistingFile) {
   ASSERT_EQ(Open(Name.c_str()), 0);
   EXPECT_EQ(WriteDosText(Output.get(), "new\n", 4), 0);
   EXPECT_EQ(CloseDosOutput(Output.get()), 0);
-  EXPECT_EQ(RestoreOutputFile(&Held), 0);
+  EXPECT_EQ(RollBackOutputFile(&Held), 0);
   ReleaseOutputFile(&Held);
   EXPECT_TRUE(std::filesystem::exists(Path));
   EXPECT_EQ(ReadFile(Path), "");
@@ -108,8 +108,11 @@ TEST_F(ListFile, RemovesAFileTheRunCreated) {
   EXPECT_TRUE(std::filesystem::exists(Path)) << "opening creates the file";
   EXPECT_EQ(WriteDosText(Output.get(), "line\n", 5), 0);
   EXPECT_EQ(CloseDosOutput(Output.get()), 0);
-  EXPECT_EQ(ReadFile(Path), "line\r\n");
-  EXPECT_EQ(RestoreOutputFile(&Held), 0);
+  // Its size, not its bytes: on Windows the run's handle with DELETE access
+  // bars an open that does not share deletion while the run holds the list.
+  std::error_code Error;
+  EXPECT_EQ(std::filesystem::file_size(Path, Error), 6u) << Error.message();
+  EXPECT_EQ(RollBackOutputFile(&Held), 0);
   ReleaseOutputFile(&Held);
   EXPECT_FALSE(std::filesystem::exists(Path));
 }
@@ -127,7 +130,7 @@ TEST_F(ListFile, LeavesAStreamThatIsNoRegularFileAlone) {
   EXPECT_FALSE(Held.Regular);
   EXPECT_EQ(WriteDosText(Output.get(), "x\n", 2), 0);
   EXPECT_EQ(CloseDosOutput(Output.get()), 0);
-  EXPECT_EQ(RestoreOutputFile(&Held), 0);
+  EXPECT_EQ(RollBackOutputFile(&Held), 0);
   ReleaseOutputFile(&Held);
 #ifndef _WIN32
   std::filesystem::path Pipe = Dir / "pipe";
@@ -142,7 +145,7 @@ TEST_F(ListFile, LeavesAStreamThatIsNoRegularFileAlone) {
   close(Other);
   EXPECT_EQ(WriteDosText(Output.get(), "line\n", 5), 0);
   EXPECT_EQ(CloseDosOutput(Output.get()), 0);
-  EXPECT_EQ(RestoreOutputFile(&Held), 0);
+  EXPECT_EQ(RollBackOutputFile(&Held), 0);
   ReleaseOutputFile(&Held);
   char Got[16];
   ssize_t Length = read(Reader, Got, sizeof Got);
@@ -212,67 +215,11 @@ TEST_F(ListFile, IsLockedFromOpeningToRelease) {
   EXPECT_EQ(WriteDosText(Output.get(), "new\n", 4), 0);
   EXPECT_EQ(CloseDosOutput(Output.get()), 0);
   EXPECT_FALSE(CanLock(Path)) << "closed, not yet released: the cut-back may still come";
-  EXPECT_EQ(RestoreOutputFile(&Held), 0);
+  EXPECT_EQ(RollBackOutputFile(&Held), 0);
   EXPECT_FALSE(CanLock(Path)) << "cut back, not yet released";
   ReleaseOutputFile(&Held);
   EXPECT_TRUE(CanLock(Path)) << "released";
   EXPECT_EQ(ReadFile(Path), "old\r\n");
-}
-
-// The lock step as each system answers it, through the seam: a lock that
-// fails, and a name that is moved away after every lock taken.
-bool LockRefused(const char *, bool) {
-  return false;
-}
-
-int MovedAway = 0;
-
-bool MovedAfterLock(const char *Path, bool Locked) {
-  std::error_code Error;
-  std::filesystem::rename(Path, std::string(Path) + ".moved" + std::to_string(MovedAway++), Error);
-  return Locked;
-}
-
-TEST_F(ListFile, GivesUpWhenTheLockFailsOrTheNameKeepsMoving) {
-  struct Row {
-    const char *Name;
-    bool (*Hook)(const char *, bool);
-    std::optional<std::string> Old;   // none: the run creates the output
-    std::optional<std::string> After; // at the name; none: nothing there
-  };
-  // A new list whose lock failed stays, empty: a run that did get the lock
-  // may be appending to it.
-  const Row Rows[] = {
-      {"lock fails, new list", LockRefused, std::nullopt, std::string()},
-      {"lock fails, old list", LockRefused, std::string("old\r\n"), std::string("old\r\n")},
-      {"name moves after every lock, new list", MovedAfterLock, std::nullopt, std::nullopt},
-      {"name moves after every lock, old list", MovedAfterLock, std::string("old\r\n"),
-       std::nullopt},
-  };
-  for (const Row &R : Rows) {
-    SCOPED_TRACE(R.Name);
-    std::filesystem::path Path = Dir / "out.txt";
-    std::filesystem::remove(Path);
-    if (R.Old) {
-      ASSERT_TRUE(WriteFile(Path, *R.Old));
-    }
-    MovedAway = 0;
-    const std::string Name = Path.string();
-    OutputLockHook = R.Hook;
-    int Opened = Open(Name.c_str());
-    OutputLockHook = nullptr;
-    EXPECT_EQ(Opened, -1);
-    EXPECT_EQ(ReadFile(Path), R.After);
-    if (R.Hook == MovedAfterLock) {
-      // Every try took the lock and found the name gone, up to the last.
-      EXPECT_EQ(MovedAway, 101);
-      for (int Moved = 0; Moved < MovedAway; Moved++) {
-        std::filesystem::path Away = Name + ".moved" + std::to_string(Moved);
-        EXPECT_EQ(ReadFile(Away), Moved == 0 && R.Old ? *R.Old : "") << Away;
-        std::filesystem::remove(Away);
-      }
-    }
-  }
 }
 
 TEST_F(ListFile, CutsBackTheFileItHoldsNotTheName) {
@@ -302,7 +249,7 @@ TEST_F(ListFile, CutsBackTheFileItHoldsNotTheName) {
     EXPECT_EQ(CloseDosOutput(Output.get()), 0);
     std::filesystem::rename(Path, Dir / "moved.txt");
     ASSERT_TRUE(WriteFile(Path, "someone else's\r\n"));
-    EXPECT_EQ(RestoreOutputFile(&Held), 0);
+    EXPECT_EQ(RollBackOutputFile(&Held), 0);
     ReleaseOutputFile(&Held);
     EXPECT_EQ(ReadFile(Dir / "moved.txt"), R.Moved);
     EXPECT_EQ(ReadFile(Path), "someone else's\r\n");

@@ -1,14 +1,16 @@
 #include "listfile.h"
 
-#include <atomic>
 #include <cerrno>
-#include <csignal>
+#include <cstring>
+#include <new>
 #include <string>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "guard.h"
 
 static_assert(sizeof(off_t) == 8, "lists of 2 GiB and more need a 64-bit off_t");
 
@@ -21,213 +23,126 @@ FileHandle ToHandle(std::intptr_t Handle) {
   return static_cast<FileHandle>(Handle);
 }
 
-// Tries after the first, for a name that keeps changing under the run.
-constexpr int MaxRetries = 100;
+// A folder opened only to find names in it: no read access is needed.
+#ifdef O_PATH
+constexpr int FolderAccess = O_PATH;
+#else
+constexpr int FolderAccess = O_RDONLY;
+#endif
 
-// What an interruption or a crash undoes: a copy of the output and of its
-// identity, made before the first write. The handler reads Guarded only
-// while Armed is set, and Guarded is written only while Armed is 0. A signal
-// fence orders each change of Armed against the writes around it: one
-// before each setting (in Arm), so that the handler finds the copy whole,
-// and one after each clearing (in Disarm), so that what the caller does
-// next, a new copy or the close of the descriptor, comes after it. The
-// handler runs on the thread that it interrupts, so ordering the compiler's
-// stores is all it takes.
-struct Guarding {
-  OutputFile Output;
-  dev_t Device; // the identity of the file that the run holds
-  ino_t Inode;
-};
-Guarding Guarded;
-// The complement of Guarded, byte for byte: a crash may have written over
-// memory, and a copy that no longer matches its check is left alone.
-unsigned char GuardedCheck[sizeof(Guarding)];
-volatile std::sig_atomic_t Armed = 0;
-
-// The signals that end a run, after the undo of an armed output: the
-// interruptions, which a caller may have left ignored, and the crashes,
-// which end the run whatever the caller set.
-constexpr int Interruptions[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
-constexpr int Crashes[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
-
-// The handler's own stack, so that a run whose stack overflowed is undone
-// too. Static: it is there before the output is opened, and costs no
-// allocation.
-alignas(16) char HandlerStack[1 << 16];
-// The signal mask from before DeferInterruptions.
-sigset_t Allowed;
-
-// From here to AllowInterruptions, an interruption waits.
-void DeferInterruptions() {
-  sigset_t Blocked;
-  sigemptyset(&Blocked);
-  for (int Signal : Interruptions)
-    sigaddset(&Blocked, Signal);
-  sigprocmask(SIG_BLOCK, &Blocked, &Allowed);
+FileIdentity IdentityOf(const struct stat &Info) {
+  FileIdentity Identity{};
+  Identity.Full = true;
+  Identity.Volume = static_cast<std::uint64_t>(Info.st_dev);
+  auto Inode = static_cast<std::uint64_t>(Info.st_ino);
+  std::memcpy(Identity.Id, &Inode, sizeof Inode);
+  return Identity;
 }
 
-void AllowInterruptions() {
-  sigprocmask(SIG_SETMASK, &Allowed, nullptr);
+// Whether Name in Folder itself, and not a link to it, still names the open
+// File, as unlinkat removes the name itself. When that cannot be told, it
+// does not. Safe in a signal handler.
+bool IsStillNamed(FileHandle File, int Folder, const char *Name) {
+  struct stat Open, Named;
+  return fstat(File, &Open) == 0 && fstatat(Folder, Name, &Named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         SameIdentity(IdentityOf(Open), IdentityOf(Named));
 }
 
-void Disarm() {
-  Armed = 0;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-}
-
-void Arm(const OutputFile *Output, const struct stat &Identity) {
-  Disarm();
-  Guarded = {*Output, Identity.st_dev, Identity.st_ino};
-  const auto *Bytes = reinterpret_cast<const unsigned char *>(&Guarded);
-  for (std::size_t I = 0; I < sizeof Guarded; I++)
-    GuardedCheck[I] = static_cast<unsigned char>(~Bytes[I]);
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  Armed = 1;
-}
-
-// Whether Guarded still matches its check copy.
-bool IsGuardIntact() {
-  const auto *Bytes = reinterpret_cast<const unsigned char *>(&Guarded);
-  for (std::size_t I = 0; I < sizeof Guarded; I++)
-    if (GuardedCheck[I] != static_cast<unsigned char>(~Bytes[I]))
-      return false;
-  return true;
-}
-
-// A file's identity: its device and inode. Only those two are compared.
-using FileIdentity = struct stat;
-
-bool GetIdentity(FileHandle File, FileIdentity *Identity) {
-  return fstat(File, Identity) == 0;
-}
-
-bool GetPathIdentity(const char *Path, FileIdentity *Identity) {
-  return stat(Path, Identity) == 0;
-}
-
-bool SameIdentity(const FileIdentity &A, const FileIdentity &B) {
-  return A.st_dev == B.st_dev && A.st_ino == B.st_ino;
-}
-
-// Whether Path itself, and not a link to it, still names the open File, as
-// unlink removes the name itself. When that cannot be told, it does not.
-bool IsStillNamed(FileHandle File, const char *Path) {
-  FileIdentity Open, Named;
-  return GetIdentity(File, &Open) && lstat(Path, &Named) == 0 && SameIdentity(Open, Named);
-}
-
-// An open that a signal cut short is made again (Windows has no such cut).
-int OpenRetrying(const char *Path, int Flags) {
+// An open that a signal cut short is made again.
+int OpenRetrying(int Folder, const char *Name, int Flags) {
   int Fd;
   do
-    Fd = open(Path, Flags | O_CLOEXEC, 0666);
+    Fd = openat(Folder, Name, Flags | O_CLOEXEC, 0666);
   while (Fd < 0 && errno == EINTR);
   return Fd;
 }
 
-// Opens Path for the output. Created tells whether this open made it.
-FileHandle OpenOutputHandle(const char *Path, bool *Created) {
-  *Created = true;
-  FileHandle File = OpenRetrying(Path, O_RDWR | O_APPEND | O_CREAT | O_EXCL);
-  if (File < 0 && errno == EEXIST) {
-    *Created = false;
-    File = OpenRetrying(Path, O_RDWR | O_APPEND);
+// Opens the folder of Path, before anything of the output is opened: the
+// output is then opened, and if need be removed, by its name in that folder,
+// which the record of the output keeps (MaxNamePart) in place of a path of
+// any length. *Name gets the last part of Path. -1 when the folder cannot be
+// opened or the last part is empty or too long.
+int OpenFolder(const char *Path, const char **Name) {
+  const char *Slash = std::strrchr(Path, '/');
+  *Name = Slash ? Slash + 1 : Path;
+  if (**Name == '\0' || std::strlen(*Name) > MaxNamePart)
+    return -1;
+  if (!Slash)
+    return OpenRetrying(AT_FDCWD, ".", FolderAccess | O_DIRECTORY);
+  std::string Folder;
+  try {
+    Folder.assign(Path, Slash == Path ? 1 : static_cast<std::size_t>(Slash - Path));
+  } catch (const std::bad_alloc &) {
+    return -1;
   }
-  return File;
+  return OpenRetrying(AT_FDCWD, Folder.c_str(), FolderAccess | O_DIRECTORY);
 }
 
 // The name that a chain of symbolic links from Path ends in, in *Target:
 // each link's target is taken relative to the folder of the link. False when
-// a link cannot be read, or the chain is too long. (Windows needs no such
-// name: it removes a file through a handle, whatever name led to it.)
+// a link cannot be read, the chain is too long, or there is no memory for
+// it. The run removes a file that it created by the name that its open
+// created.
 bool FollowLinks(const char *Path, std::string *Target) {
-  *Target = Path;
-  for (int Links = 0; Links < 40; Links++) {
-    struct stat Info;
-    if (lstat(Target->c_str(), &Info) != 0)
-      return errno == ENOENT;
-    if (!S_ISLNK(Info.st_mode))
-      return true;
-    std::string Link(static_cast<std::size_t>(Info.st_size > 0 ? Info.st_size : 255) + 1, '\0');
-    ssize_t Length = readlink(Target->c_str(), Link.data(), Link.size());
-    if (Length <= 0 || static_cast<std::size_t>(Length) >= Link.size())
-      return false;
-    Link.resize(static_cast<std::size_t>(Length));
-    std::size_t Slash = Target->rfind('/');
-    if (Link[0] == '/' || Slash == std::string::npos)
-      *Target = Link;
-    else
-      *Target = Target->substr(0, Slash + 1) + Link;
+  try {
+    *Target = Path;
+    for (int Links = 0; Links < 40; Links++) {
+      struct stat Info;
+      if (lstat(Target->c_str(), &Info) != 0)
+        return errno == ENOENT;
+      if (!S_ISLNK(Info.st_mode))
+        return true;
+      std::string Link(static_cast<std::size_t>(Info.st_size > 0 ? Info.st_size : 255) + 1, '\0');
+      ssize_t Length = readlink(Target->c_str(), Link.data(), Link.size());
+      if (Length <= 0 || static_cast<std::size_t>(Length) >= Link.size())
+        return false;
+      Link.resize(static_cast<std::size_t>(Length));
+      std::size_t Slash = Target->rfind('/');
+      if (Link[0] == '/' || Slash == std::string::npos)
+        *Target = Link;
+      else
+        *Target = Target->substr(0, Slash + 1) + Link;
+    }
+  } catch (const std::bad_alloc &) {
   }
   return false;
 }
 
-// Where a dangling symbolic link led the output: the name that this run's
-// open created, kept for the run, as it is the one to remove.
-std::string LinkTarget;
+bool IsDevice(const struct stat &Info) {
+  return S_ISFIFO(Info.st_mode) || S_ISCHR(Info.st_mode);
+}
 
-// Windows asks here whether a refused open met a name whose removal is
-// pending; unlink takes a name at once, so no removal is ever pending here.
-
-// Waits for the exclusive lock; while another run holds it, interruptions
-// come through. A file system without locks is used as it is.
-bool LockOutput(FileHandle File) {
-  int Result = flock(File, LOCK_EX | LOCK_NB);
-  if (Result != 0 && errno == EWOULDBLOCK) {
+// Opens Name in Folder for the output. Created tells whether this open made
+// it, Device whether it was opened as a FIFO or a character device: for
+// writing only, as a shell's redirection opens one, so that the run never
+// reads its own pipe, and a FIFO waits here for its reader. An interruption
+// while it waits ends the run, which then has nothing to roll back.
+FileHandle OpenOutputHandle(int Folder, const char *Name, bool *Created, bool *Device) {
+  *Created = false;
+  struct stat Named;
+  *Device = fstatat(Folder, Name, &Named, 0) == 0 && IsDevice(Named);
+  if (*Device) {
     AllowInterruptions();
-    do
-      Result = flock(File, LOCK_EX);
-    while (Result != 0 && errno == EINTR);
+    FileHandle File = OpenRetrying(Folder, Name, O_WRONLY | O_APPEND | O_NOCTTY);
     int Saved = errno;
     DeferInterruptions();
     errno = Saved;
+    return File;
   }
-  return Result == 0 || errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL ||
-         errno == ENOSYS;
-}
-
-// Only async-signal-safe calls: the signal handler runs this too. One step,
-// where Windows takes two: the handler runs in place of what it interrupts,
-// so there is no other thread to stop half way. And no parting name: unlink
-// takes the name at once, so a run waiting for the lock finds it gone.
-int UndoOutput(const OutputFile *Output) {
-  // What went to a device or a pipe cannot be taken back.
-  if (!Output->Regular)
-    return 0;
-  FileHandle File = ToHandle(Output->Handle);
-  if (Output->Created && Output->OldSize == 0) {
-    // Emptied first, so that a run waiting for the lock finds nothing of
-    // ours even if the name no longer leads here. Once the name is gone, a
-    // waiting run starts again on a new file, so a failed cut does no harm.
-    int Cut = ftruncate(File, 0);
-    if (IsStillNamed(File, Output->Path))
-      return unlink(Output->Path) == 0 ? 0 : -1;
-    return Cut == 0 ? 0 : -1;
+  *Created = true;
+  FileHandle File = OpenRetrying(Folder, Name, O_RDWR | O_APPEND | O_CREAT | O_EXCL);
+  if (File < 0 && errno == EEXIST) {
+    *Created = false;
+    File = OpenRetrying(Folder, Name, O_RDWR | O_APPEND);
   }
-  return ftruncate(File, static_cast<off_t>(Output->OldSize)) == 0 ? 0 : -1;
+  return File;
 }
 
-// The way out of OpenAndArm once the output is open and known: a file that
-// this run created is removed while it is still empty (a run that took the
-// lock before this one may have appended to it) and still the file at its
-// name; then it is closed. Opened is the identity that the open found, if it
-// found one: a later fstat may fail where that one did not, so the test does
-// not ask again, and without it nothing tells whether the name still leads to
-// the file. (Windows asks through the handle when it needs to.)
-std::FILE *AbandonOutput(const OutputFile *Output, const FileIdentity *Opened) {
-  FileHandle File = ToHandle(Output->Handle);
-  FileIdentity Named;
-  if (Output->Created && Opened && lstat(Output->Path, &Named) == 0 &&
-      SameIdentity(*Opened, Named) && lseek(File, 0, SEEK_END) == 0)
-    unlink(Output->Path);
-  close(File);
-  return nullptr;
-}
-
-// Fd, when it is one, as an unbuffered "a+b" stream; it is closed when the
-// stream cannot be made.
+// Fd, when it is one, as an unbuffered stream; it is closed when the stream
+// cannot be made. Mode "wb": the descriptor may be open for writing only, and
+// the output's own is opened for appending.
 std::FILE *UnbufferedStream(int Fd) {
-  std::FILE *Stream = Fd >= 0 ? fdopen(Fd, "a+b") : nullptr;
+  std::FILE *Stream = Fd >= 0 ? fdopen(Fd, "wb") : nullptr;
   if (!Stream) {
     if (Fd >= 0)
       close(Fd);
@@ -237,12 +152,18 @@ std::FILE *UnbufferedStream(int Fd) {
   return Stream;
 }
 
-// A stream over the null device, made before the output is opened, whose
-// descriptor the output's later replaces (OpenStream): so nothing is
-// allocated from the open of the output to its release, and a run that runs
-// out of memory then still ends as it should. Null where it cannot be made.
+// A stream made before the output is opened, whose descriptor the output's
+// later replaces (OpenStream): so nothing is allocated from the open of the
+// output to its release, and a run that runs out of memory then still ends
+// as it should. It is made over the writing end of a pipe of its own, which
+// every system can make, where the null device may be missing (a chroot, a
+// small container). Null where it cannot be made.
 std::FILE *MakeStandInStream() {
-  return UnbufferedStream(OpenRetrying("/dev/null", O_RDWR));
+  int Ends[2];
+  if (pipe(Ends) != 0)
+    return nullptr;
+  close(Ends[0]);
+  return UnbufferedStream(Ends[1]);
 }
 
 // Wraps the output as a C stream through a descriptor of its own, so that
@@ -259,104 +180,186 @@ std::FILE *OpenStream(const OutputFile *Output, std::FILE *StandIn) {
   return UnbufferedStream(fcntl(ToHandle(Output->Handle), F_DUPFD_CLOEXEC, 0));
 }
 
-// The handler's undo, which trusts nothing that a crash may have written
-// over: only an intact copy, whose descriptor still leads to the file that
-// the run holds, and a file no shorter than it was, is cut back.
-void UndoGuarded() {
-  if (!Armed)
-    return;
-  Disarm();
-  struct stat Now;
-  if (!IsGuardIntact() || fstat(ToHandle(Guarded.Output.Handle), &Now) != 0 ||
-      Now.st_dev != Guarded.Device || Now.st_ino != Guarded.Inode ||
-      static_cast<std::uint64_t>(Now.st_size) < Guarded.Output.OldSize)
-    return;
-  UndoOutput(&Guarded.Output);
+// Closes Fd unless it is Kept or none.
+void CloseFolder(int Fd, int Kept) {
+  if (Fd >= 0 && Fd != Kept)
+    close(Fd);
 }
 
-void OnInterrupt(int Signal) {
-  int Saved = errno;
-  UndoGuarded();
-  errno = Saved;
-  // Ends the process as the signal would have, so that the parent sees it.
-  std::signal(Signal, SIG_DFL);
-  std::raise(Signal);
-}
-
-// OpenOutputFile with the interruptions deferred; the stream is StandIn,
-// when there is one.
-std::FILE *OpenAndArm(OutputFile *Output, const char *Path, std::FILE *StandIn) {
-  for (int Attempt = 0;; Attempt++) {
-    bool Created = false;
-    FileHandle File = OpenOutputHandle(Path, &Created);
-    const char *Name = Path;
-    if (File < 0 && !Created && errno == ENOENT) {
-      // Removed in between, by the rollback of the run before: start again,
-      // so that this run knows it creates the file it may have to remove.
-      struct stat Link;
-      if (lstat(Path, &Link) != 0 && Attempt < MaxRetries)
-        continue;
-      // A dangling symbolic link: "a+" creates its target, which this run
-      // then removes by that name if it fails.
-      if (!FollowLinks(Path, &LinkTarget))
-        return nullptr;
-      Created = true;
-      File = OpenRetrying(LinkTarget.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL);
-      if (File < 0 && errno == EEXIST && Attempt < MaxRetries)
-        continue;
-      Name = LinkTarget.c_str();
-    }
-    if (File < 0)
-      return nullptr;
-    *Output = {File, Name, false, Created, 0};
-    FileIdentity Opened;
-    if (!GetIdentity(File, &Opened))
-      return AbandonOutput(Output, nullptr);
-    Output->Regular = S_ISREG(Opened.st_mode);
-    if (Output->Regular) {
-      bool Locked = LockOutput(File);
-      if (OutputLockHook)
-        Locked = OutputLockHook(Path, Locked);
-      if (!Locked) {
-        // Without the lock a new file stays, empty: a run that did get it
-        // may be appending to it, and removing the name would lose that
-        // block.
-        close(File);
-        return nullptr;
-      }
-      FileIdentity Open, Named;
-      if (!GetIdentity(File, &Open))
-        return AbandonOutput(Output, &Opened);
-      // The run that held the lock may have removed the file (its rollback)
-      // or someone may have put another in its place: start again on what
-      // the name leads to now. A name that keeps leading elsewhere ends the
-      // run, for a block appended to a lost file would be lost with it.
-      bool Current =
-          Open.st_nlink > 0 && GetPathIdentity(Path, &Named) && SameIdentity(Open, Named);
-      if (!Current) {
-        if (Attempt < MaxRetries) {
-          close(File);
-          continue;
-        }
-        // A dangling link's target may still be at its own name.
-        return AbandonOutput(Output, &Opened);
-      }
-      Output->OldSize = static_cast<std::uint64_t>(Open.st_size);
-    }
-    std::FILE *Stream = OpenStream(Output, StandIn);
-    if (!Stream)
-      return AbandonOutput(Output, &Opened);
-    Arm(Output, Opened);
-    return Stream;
-  }
-}
+// What the tries at opening one output share: the folder of its name and
+// the name in it, the stream made before the open, a dangling link's target,
+// and the identity that the last try's open found (Opened): a later fstat
+// may fail where that one did not, and without it nothing tells whether the
+// name still leads to the file. OpenOutputFile sets it up.
+struct Tries {
+  int Folder;
+  const char *Name;
+  std::FILE *StandIn;
+  bool HasOpened;
+  FileIdentity Opened;
+};
+Tries Trying;
+std::string LinkTarget;
 
 } // namespace
 
-bool (*OutputLockHook)(const char *Path, bool Locked) = nullptr;
+OpenAnswer OpenOnce(OutputFile *Output, const char *Path, bool Last) {
+  CloseFolder(ToHandle(Output->Remover), Trying.Folder);
+  *Output = {-1, Path, false, false, 0, Trying.Folder, {}};
+  Trying.HasOpened = false;
+  bool Created = false;
+  bool Device = false;
+  FileHandle File = OpenOutputHandle(Trying.Folder, Trying.Name, &Created, &Device);
+  const char *Part = Trying.Name;
+  if (File < 0 && !Created && errno == ENOENT) {
+    // Removed in between, by the roll-back of the run before: again, so
+    // that this run knows it creates the file it may remove.
+    struct stat Link;
+    if (fstatat(Trying.Folder, Trying.Name, &Link, AT_SYMLINK_NOFOLLOW) != 0 && !Last)
+      return OpenAgain;
+    // A dangling symbolic link: "a+" creates its target, which this run
+    // then removes by that name if it fails.
+    if (!FollowLinks(Path, &LinkTarget))
+      return OpenFailed;
+    Output->Remover = OpenFolder(LinkTarget.c_str(), &Part);
+    if (Output->Remover < 0)
+      return OpenFailed;
+    Created = true;
+    File = OpenRetrying(ToHandle(Output->Remover), Part, O_RDWR | O_APPEND | O_CREAT | O_EXCL);
+    if (File < 0 && errno == EEXIST && !Last)
+      return OpenAgain;
+  }
+  if (File < 0)
+    return OpenFailed;
+  Output->Handle = File;
+  Output->Created = Created;
+  std::memcpy(Output->Name, Part, std::strlen(Part) + 1);
+  struct stat Open;
+  if (fstat(File, &Open) != 0) {
+    GiveUpOutput(Output);
+    return OpenFailed;
+  }
+  Trying.Opened = IdentityOf(Open);
+  Trying.HasOpened = true;
+  // A name whose kind changed between the look and the open: again, so that
+  // a FIFO is never opened for reading, nor a file for writing only.
+  if (IsDevice(Open) != Device) {
+    GiveUpOutput(Output);
+    return Last ? OpenFailed : OpenAgain;
+  }
+  Output->Regular = S_ISREG(Open.st_mode);
+  return OpenDone;
+}
+
+NameAnswer CheckName(OutputFile *Output, const char * /*Path*/) {
+  struct stat Locked, Named;
+  if (fstat(ToHandle(Output->Handle), &Locked) != 0)
+    return NameUnknown;
+  if (Locked.st_nlink == 0 || fstatat(Trying.Folder, Trying.Name, &Named, 0) != 0 ||
+      !SameIdentity(IdentityOf(Locked), IdentityOf(Named)))
+    return NameElsewhere;
+  Output->OldSize = static_cast<std::uint64_t>(Locked.st_size);
+  return NameCurrent;
+}
+
+void CloseOutputHandle(const OutputFile *Output) {
+  close(ToHandle(Output->Handle));
+}
+
+std::FILE *GiveUpOutput(const OutputFile *Output) {
+  FileHandle File = ToHandle(Output->Handle);
+  struct stat Named;
+  if (Output->Created && Trying.HasOpened &&
+      fstatat(ToHandle(Output->Remover), Output->Name, &Named, AT_SYMLINK_NOFOLLOW) == 0 &&
+      SameIdentity(Trying.Opened, IdentityOf(Named)) && lseek(File, 0, SEEK_END) == 0)
+    unlinkat(ToHandle(Output->Remover), Output->Name, 0);
+  close(File);
+  return nullptr;
+}
+
+std::FILE *FinishOpen(OutputFile *Output) {
+  std::FILE *Stream = OpenStream(Output, Trying.StandIn);
+  if (!Stream)
+    return GiveUpOutput(Output);
+  // Only a list that this run created is ever removed.
+  if (!Output->Created) {
+    CloseFolder(ToHandle(Output->Remover), -1);
+    Output->Remover = -1;
+  }
+  Arm(Output, Trying.Opened);
+  return Stream;
+}
+
+LockAnswer TryLock(std::intptr_t Handle) {
+  if (flock(ToHandle(Handle), LOCK_EX | LOCK_NB) == 0)
+    return LockTaken;
+  if (errno == EWOULDBLOCK)
+    return LockBusy;
+  // A file system without locks is used as it is.
+  return errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS ? LockTaken
+                                                                                      : LockFailed;
+}
+
+bool WaitForLock(std::intptr_t Handle) {
+  int Result;
+  do
+    Result = flock(ToHandle(Handle), LOCK_EX);
+  while (Result != 0 && errno == EINTR);
+  return Result == 0;
+}
+
+bool GetIdentity(std::intptr_t Handle, FileIdentity *Identity) {
+  struct stat Info;
+  if (fstat(ToHandle(Handle), &Info) != 0)
+    return false;
+  *Identity = IdentityOf(Info);
+  return true;
+}
+
+bool GetPathIdentity(const char *Path, FileIdentity *Identity) {
+  struct stat Info;
+  if (stat(Path, &Info) != 0)
+    return false;
+  *Identity = IdentityOf(Info);
+  return true;
+}
+
+std::intptr_t InputHandle(std::FILE *Input) {
+  return fileno(Input);
+}
+
+bool GetLength(std::intptr_t Handle, std::uint64_t *Length) {
+  struct stat Info;
+  if (fstat(ToHandle(Handle), &Info) != 0)
+    return false;
+  *Length = static_cast<std::uint64_t>(Info.st_size);
+  return true;
+}
+
+// Only async-signal-safe calls, in one step: the handler runs in place of
+// what it interrupts, so nothing else is half way through. No parting name
+// either: unlinkat takes the name at once, so a run waiting for the lock
+// finds it gone.
+int RollBack(const OutputFile *Output) {
+  // What went to a device or a pipe cannot be taken back.
+  if (!Output->Regular)
+    return 0;
+  FileHandle File = ToHandle(Output->Handle);
+  if (Output->Created && Output->OldSize == 0) {
+    // Emptied first, so that a run waiting for the lock finds nothing of
+    // ours even if the name no longer leads here. Once the name is gone, a
+    // waiting run starts again on a new file, so a failed cut does no harm.
+    int Cut = ftruncate(File, 0);
+    int Folder = ToHandle(Output->Remover);
+    if (Folder >= 0 && IsStillNamed(File, Folder, Output->Name))
+      return unlinkat(Folder, Output->Name, 0) == 0 ? 0 : -1;
+    return Cut == 0 ? 0 : -1;
+  }
+  return ftruncate(File, static_cast<off_t>(Output->OldSize)) == 0 ? 0 : -1;
+}
 
 std::FILE *OpenInputFile(const char *Path) {
-  int Fd = OpenRetrying(Path, O_RDONLY);
+  int Fd = OpenRetrying(AT_FDCWD, Path, O_RDONLY);
   if (Fd < 0)
     return nullptr;
   // Linux opens a directory for reading and fails only at the first read;
@@ -366,7 +369,9 @@ std::FILE *OpenInputFile(const char *Path) {
   if (fstat(Fd, &Info) == 0 && !S_ISDIR(Info.st_mode))
     File = fdopen(Fd, "rb");
   if (!File) {
+    int Saved = errno;
     close(Fd);
+    errno = Saved;
     return nullptr;
   }
   std::setvbuf(File, nullptr, _IONBF, 0);
@@ -381,69 +386,46 @@ bool GetRegularFileSize(std::FILE *Input, std::uint64_t *Size) {
   return true;
 }
 
-bool IsSameFile(const char *PathA, const char *PathB) {
-  FileIdentity A, B;
-  return GetPathIdentity(PathA, &A) && GetPathIdentity(PathB, &B) && SameIdentity(A, B);
-}
-
-bool IsSameOpenFile(std::FILE *Input, const OutputFile *Output) {
-  FileIdentity A, B;
-  return GetIdentity(fileno(Input), &A) && GetIdentity(ToHandle(Output->Handle), &B) &&
-         SameIdentity(A, B);
-}
-
 std::FILE *OpenOutputFile(OutputFile *Output, const char *Path) {
+  // Made before the first open of the output, as they need memory.
+  std::FILE *StandIn = MakeStandInStream();
+  const char *Name = Path;
+  int Folder = OpenFolder(Path, &Name);
   // An interruption between the open, which may create the file, and the
   // arming waits, and then finds the file armed. Only while another run
-  // holds the lock does it come through at once: the file is not this run's
-  // until the lock is taken.
-  std::FILE *StandIn = MakeStandInStream();
+  // holds the lock, or a FIFO has no reader, does it come through at once:
+  // the file is not this run's until then.
   DeferInterruptions();
-  std::FILE *Stream = OpenAndArm(Output, Path, StandIn);
+  std::FILE *Stream = nullptr;
+  *Output = {-1, Path, false, false, 0, -1, {}};
+  Trying = {Folder, Name, StandIn, false, {}};
+  if (Folder >= 0)
+    Stream = OpenAndArm(Output, Path);
   AllowInterruptions();
-  if (!Stream && StandIn)
-    std::fclose(StandIn);
+  CloseFolder(Folder, Stream ? ToHandle(Output->Remover) : -1);
+  if (!Stream) {
+    CloseFolder(ToHandle(Output->Remover), Folder);
+    Output->Remover = -1;
+    if (StandIn)
+      std::fclose(StandIn);
+  }
   return Stream;
 }
 
-int RestoreOutputFile(const OutputFile *Output) {
-  // Not deferred: an interruption in between does this same undo, on this
-  // thread, and doing it twice leaves what doing it once leaves.
-  return UndoOutput(Output);
+int RollBackOutputFile(const OutputFile *Output) {
+  // Not deferred: an interruption in between does this same roll-back, on
+  // this thread, and doing it twice leaves what doing it once leaves.
+  return RollBack(Output);
 }
 
 void ReleaseOutputFile(OutputFile *Output) {
-  // Not deferred: the flag is cleared in one store. An interruption before
-  // it undoes the output, one after it does not.
+  // Not deferred: the flag is cleared in one store. A signal before it
+  // rolls the output back, one after it does not.
   Disarm();
   // Closing the last descriptor releases the lock; Linux frees the
   // descriptor even when close reports an error.
   close(ToHandle(Output->Handle));
+  CloseFolder(ToHandle(Output->Remover), -1);
   Output->Handle = -1;
-}
-
-void CatchInterruptions() {
-  stack_t Stack{};
-  Stack.ss_sp = HandlerStack;
-  Stack.ss_size = sizeof HandlerStack;
-  sigaltstack(&Stack, nullptr);
-  struct sigaction Action {};
-  Action.sa_handler = OnInterrupt;
-  Action.sa_flags = SA_ONSTACK;
-  // Every signal that it catches waits while one is being handled.
-  sigemptyset(&Action.sa_mask);
-  for (int Other : Interruptions)
-    sigaddset(&Action.sa_mask, Other);
-  for (int Other : Crashes)
-    sigaddset(&Action.sa_mask, Other);
-  for (int Signal : Interruptions) {
-    // A signal that the caller ignores (nohup, a background job) stays
-    // ignored.
-    struct sigaction Old {};
-    if (sigaction(Signal, nullptr, &Old) == 0 && Old.sa_handler == SIG_IGN)
-      continue;
-    sigaction(Signal, &Action, nullptr);
-  }
-  for (int Signal : Crashes)
-    sigaction(Signal, &Action, nullptr);
+  Output->Remover = -1;
 }

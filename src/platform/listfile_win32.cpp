@@ -1,6 +1,5 @@
 #include "listfile.h"
 
-#include <csignal>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -11,6 +10,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #include <winternl.h>
+
+#include "guard.h"
 
 // File names arrive in the active code page, which the application manifest
 // makes UTF-8, so the narrow calls below take any name that Windows allows.
@@ -24,124 +25,22 @@ FileHandle ToHandle(std::intptr_t Handle) {
   return reinterpret_cast<FileHandle>(Handle); // NOLINT(performance-no-int-to-ptr)
 }
 
-// Tries after the first, for a name that keeps changing under the run.
-constexpr int MaxRetries = 100;
+std::intptr_t FromHandle(FileHandle File) {
+  return reinterpret_cast<std::intptr_t>(File);
+}
 
 constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// A file's identity: the 64-bit volume serial number and the 128-bit file
-// id where the system has them (Windows 8 and later; ReFS needs all 128
-// bits), else the 32-bit serial number and the 64-bit file index. Two
-// identities compare only when taken the same way.
-struct FileIdentity {
-  bool Full;
-  std::uint64_t Volume;
-  unsigned char Id[16];
-};
-
-// What an interruption or a crash undoes: a copy of the output and of its
-// identity. The console handler runs on a thread of its own; Guard keeps it
-// out while the main thread arms, cuts back or releases the output, and the
-// handler keeps it to the end of the process once in. GuardHolder is the
-// thread that holds Guard, 0 when none does.
-SRWLOCK Guard = SRWLOCK_INIT;
-volatile DWORD GuardHolder = 0;
-struct Guarding {
-  OutputFile Output;
-  FileIdentity Identity;
-};
-Guarding Guarded; // valid while Armed
-// The complement of Guarded, byte for byte: a crash may have written over
-// memory, and a copy that no longer matches its check is left alone.
-unsigned char GuardedCheck[sizeof(Guarding)];
-bool Armed = false;
-// The thread that the handler stops before it cuts the output back.
-HANDLE MainThread = nullptr;
-
-void TakeGuard() {
-  AcquireSRWLockExclusive(&Guard);
-  GuardHolder = GetCurrentThreadId();
-}
-
-// From here to AllowInterruptions, an interruption waits.
-void DeferInterruptions() {
-  TakeGuard();
-}
-
-void AllowInterruptions() {
-  GuardHolder = 0;
-  ReleaseSRWLockExclusive(&Guard);
-}
-
-// Both with the interruptions deferred: the guard, not the order of the
-// stores, keeps the handler from a half-made copy.
-void Disarm() {
-  Armed = false;
-}
-
-void Arm(const OutputFile *Output, const FileIdentity &Identity) {
-  Guarded = {*Output, Identity};
-  const auto *Bytes = reinterpret_cast<const unsigned char *>(&Guarded);
-  for (std::size_t I = 0; I < sizeof Guarded; I++)
-    GuardedCheck[I] = static_cast<unsigned char>(~Bytes[I]);
-  Armed = true;
-}
-
-// Whether Guarded still matches its check copy.
-bool IsGuardIntact() {
-  const auto *Bytes = reinterpret_cast<const unsigned char *>(&Guarded);
-  for (std::size_t I = 0; I < sizeof Guarded; I++)
-    if (GuardedCheck[I] != static_cast<unsigned char>(~Bytes[I]))
-      return false;
-  return true;
-}
-
-bool GetIdentity(FileHandle File, FileIdentity *Identity) {
-  FILE_ID_INFO Full;
-  if (GetFileInformationByHandleEx(File, FileIdInfo, &Full, sizeof Full)) {
-    Identity->Full = true;
-    Identity->Volume = Full.VolumeSerialNumber;
-    std::memcpy(Identity->Id, Full.FileId.Identifier, sizeof Identity->Id);
-    return true;
-  }
-  BY_HANDLE_FILE_INFORMATION Info;
-  if (!GetFileInformationByHandle(File, &Info))
-    return false;
-  std::uint64_t Index = (std::uint64_t{Info.nFileIndexHigh} << 32) | Info.nFileIndexLow;
-  Identity->Full = false;
-  Identity->Volume = Info.dwVolumeSerialNumber;
-  std::memset(Identity->Id, 0, sizeof Identity->Id);
-  std::memcpy(Identity->Id, &Index, sizeof Index);
-  return true;
-}
-
-bool GetPathIdentity(const char *Path, FileIdentity *Identity) {
-  // No access asked for: this only looks, and works on directories too.
-  HANDLE File =
-      CreateFileA(Path, 0, ShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (File == INVALID_HANDLE_VALUE)
-    return false;
-  bool Found = GetIdentity(File, Identity);
-  CloseHandle(File);
-  return Found;
-}
-
-bool SameIdentity(const FileIdentity &A, const FileIdentity &B) {
-  return A.Full == B.Full && A.Volume == B.Volume && std::memcmp(A.Id, B.Id, sizeof A.Id) == 0;
-}
-
-// Whether Path still leads to the open File, through any link on the way:
-// the undo removes the file through a handle, not by its name. When that
-// cannot be told, it does not.
+// Whether Path still leads to the open File, through any link on the way.
+// When that cannot be told, it does not.
 bool IsStillNamed(FileHandle File, const char *Path) {
   FileIdentity Open, Named;
-  return GetIdentity(File, &Open) && GetPathIdentity(Path, &Named) && SameIdentity(Open, Named);
+  return GetIdentity(FromHandle(File), &Open) && GetPathIdentity(Path, &Named) &&
+         SameIdentity(Open, Named);
 }
 
-// POSIX makes an open that a signal cut short again; no signal cuts a
-// Windows open short.
-
-// Opens Path for the output. Created tells whether this open made it.
+// Opens Path for the output. Created tells whether this open made it. A
+// FIFO does not exist here, and a device opens at once, so nothing waits.
 FileHandle OpenOutputHandle(const char *Path, bool *Created) {
   *Created = true;
   FileHandle File = CreateFileA(Path, GENERIC_READ | GENERIC_WRITE, ShareAll, nullptr, CREATE_NEW,
@@ -154,10 +53,6 @@ FileHandle OpenOutputHandle(const char *Path, bool *Created) {
   return File;
 }
 
-// POSIX follows a dangling link here, to the name that its open creates and
-// that its undo removes; the undo here removes through a handle, whatever
-// name led to the file.
-
 // Whether the open that just failed with ERROR_ACCESS_DENIED met a name
 // whose removal is pending, which goes once the remover's handles close.
 bool IsRemovalPending() {
@@ -168,24 +63,12 @@ bool IsRemovalPending() {
 }
 
 // Every run locks the same byte, far past any real data: the lock keeps
-// runs apart without barring anyone from reading or writing the list. Waits
-// for it; while another run holds it, interruptions come through. A file
-// system without locks is used as it is.
-bool LockOutput(FileHandle File) {
+// runs apart without barring anyone from reading or writing the list.
+OVERLAPPED LockedByte() {
   OVERLAPPED At{};
   At.Offset = 0xFFFFFFFE;
   At.OffsetHigh = 0x7FFFFFFF;
-  bool Locked =
-      LockFileEx(File, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &At) != 0;
-  if (!Locked && GetLastError() == ERROR_LOCK_VIOLATION) {
-    AllowInterruptions();
-    Locked = LockFileEx(File, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &At) != 0;
-    DWORD Saved = GetLastError();
-    DeferInterruptions();
-    SetLastError(Saved);
-  }
-  DWORD Error = GetLastError();
-  return Locked || Error == ERROR_NOT_SUPPORTED || Error == ERROR_INVALID_FUNCTION;
+  return At;
 }
 
 // A second handle to File with Access, or INVALID_HANDLE_VALUE. Where the
@@ -196,7 +79,8 @@ HANDLE ReOpenSame(HANDLE File, DWORD Access) {
   if (Again == INVALID_HANDLE_VALUE)
     return Again;
   FileIdentity Open, Reopened;
-  if (GetIdentity(File, &Open) && GetIdentity(Again, &Reopened) && SameIdentity(Open, Reopened))
+  if (GetIdentity(FromHandle(File), &Open) && GetIdentity(FromHandle(Again), &Reopened) &&
+      SameIdentity(Open, Reopened))
     return Again;
   CloseHandle(Again);
   return INVALID_HANDLE_VALUE;
@@ -290,8 +174,8 @@ void PrepareParting(const char *Path) {
 // Removes the file's name, through Remover (opened with DELETE access), and
 // the file once its last handle closes. Where the system can, the name goes
 // at once (POSIX semantics); elsewhere the file first takes its parting name.
-// Only calls that need neither the C runtime nor the heap: the console
-// handler runs this with the main thread stopped.
+// Only calls that need neither the C runtime nor the heap: the handlers run
+// this with the main thread stopped or crashed.
 bool RemoveName(HANDLE Remover) {
   if (SetInformation) {
     IO_STATUS_BLOCK Status;
@@ -306,56 +190,29 @@ bool RemoveName(HANDLE Remover) {
   return MarkRemoved(Remover);
 }
 
-// An undo in two steps, so that the console handler can take the first,
-// which looks the output's name up, while the main thread still runs, and
-// the second, which only cuts back and marks for removal through handles it
-// already has, once the main thread is stopped.
-struct Undo {
-  HANDLE File;
-  std::uint64_t Length;
-  HANDLE Remover; // INVALID_HANDLE_VALUE: nothing to remove
-  bool Failed;
-};
-
-Undo PrepareUndo(const OutputFile *Output) {
-  Undo Step{ToHandle(Output->Handle), Output->OldSize, INVALID_HANDLE_VALUE, false};
-  if (Output->Created && Output->OldSize == 0 && IsStillNamed(Step.File, Output->Path)) {
-    // DELETE is asked for only now, on the same file: held from the open, it
-    // would bar every program that does not share deletion (most do not)
-    // from opening the list during the run.
-    Step.Remover = ReOpenSame(Step.File, DELETE);
-    Step.Failed = Step.Remover == INVALID_HANDLE_VALUE;
-  }
-  return Step;
+// Cuts the output back to its old length, and removes it through Remover
+// (opened with DELETE access) unless that is INVALID_HANDLE_VALUE or its
+// removal is pending already (a roll-back before this one). Through handles
+// alone.
+bool CutAndRemove(const OutputFile *Output, HANDLE Remover) {
+  bool Done = SetLength(ToHandle(Output->Handle), Output->OldSize);
+  if (Remover == INVALID_HANDLE_VALUE)
+    return Done;
+  FILE_STANDARD_INFO Info{};
+  bool Pending = GetFileInformationByHandleEx(Remover, FileStandardInfo, &Info, sizeof Info) &&
+                 Info.DeletePending;
+  return (Pending || RemoveName(Remover)) && Done;
 }
 
-int FinishUndo(Undo *Step) {
-  bool Done = SetLength(Step->File, Step->Length) && !Step->Failed;
-  if (Step->Remover != INVALID_HANDLE_VALUE) {
-    Done = RemoveName(Step->Remover) && Done;
-    CloseHandle(Step->Remover);
-  }
-  return Done ? 0 : -1;
-}
-
-int UndoOutput(const OutputFile *Output) {
-  // What went to a device or a pipe cannot be taken back.
-  if (!Output->Regular)
-    return 0;
-  Undo Step = PrepareUndo(Output);
-  return FinishUndo(&Step);
-}
-
-// The way out of OpenAndArm once the output is open and known: a file that
-// this run created is removed while it is still empty (a run that took the
-// lock before this one may have appended to it) and still the file at Path,
-// through the undo; then it is closed.
-std::FILE *AbandonOutput(const OutputFile *Output) {
-  LARGE_INTEGER Size{};
-  if (Output->Created && GetFileSizeEx(ToHandle(Output->Handle), &Size) && Size.QuadPart == 0)
-    UndoOutput(Output);
-  CloseHandle(ToHandle(Output->Handle));
-  return nullptr;
+// Removes File's name through a handle with DELETE access made for it now,
+// for GiveUpOutput; false when the handle cannot be had.
+bool RemoveNow(HANDLE File) {
+  HANDLE Remover = ReOpenSame(File, DELETE);
+  if (Remover == INVALID_HANDLE_VALUE)
+    return false;
+  bool Removed = RemoveName(Remover);
+  CloseHandle(Remover);
+  return Removed;
 }
 
 // Wraps the output as a C stream through a handle of its own, so that
@@ -373,7 +230,7 @@ std::FILE *OpenStream(const OutputFile *Output) {
     Copy = INVALID_HANDLE_VALUE;
   if (Copy == INVALID_HANDLE_VALUE)
     return nullptr;
-  int Fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(Copy), _O_APPEND | _O_BINARY);
+  int Fd = _open_osfhandle(FromHandle(Copy), _O_APPEND | _O_BINARY);
   if (Fd < 0) {
     CloseHandle(Copy);
     return nullptr;
@@ -387,177 +244,154 @@ std::FILE *OpenStream(const OutputFile *Output) {
   return Stream;
 }
 
-BOOL WINAPI OnInterrupt(DWORD Event) {
-  if (Event != CTRL_C_EVENT && Event != CTRL_BREAK_EVENT && Event != CTRL_CLOSE_EVENT)
-    return FALSE;
-  // Never left: the main thread cannot arm, cut back or release from here
-  // on. It may still be writing to the output, so it is stopped before the
-  // cut-back; and as it may then hold a lock of the C runtime or of the heap,
-  // whatever needs one (looking the name up) is done before it is stopped.
-  TakeGuard();
-  if (Armed && Guarded.Output.Regular) {
-    Undo Step = PrepareUndo(&Guarded.Output);
-    // Asking for the context waits until the thread has really stopped.
-    SuspendThread(MainThread);
-    CONTEXT Context{};
-    Context.ContextFlags = CONTEXT_CONTROL;
-    GetThreadContext(MainThread, &Context);
-    FinishUndo(&Step);
-  }
-  // The status that Ctrl-C gives any console program.
-  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(STATUS_CONTROL_C_EXIT));
-  return TRUE;
-}
-
-// The crash path: the console handler's way (take the guard, stop the main
-// thread) cannot serve a main thread that is itself the one in trouble, so
-// this undoes directly, trusting nothing that the crash may have written
-// over: only an intact copy, whose handle still leads to the file that the
-// run holds, and a file no shorter than it was, is cut back. Then the
-// process ends with Status. Crashed is the thread that crashed.
-[[noreturn]] void UndoAfterCrash(UINT Status, DWORD Crashed) {
-  // A console handler that holds the guard ends the process itself; a
-  // guard that the crashed thread held is this path's to go on with.
-  if (!TryAcquireSRWLockExclusive(&Guard) && GuardHolder != Crashed)
-    for (;;)
-      Sleep(INFINITE);
-  GuardHolder = GetCurrentThreadId();
-  FileIdentity Now;
-  LARGE_INTEGER Size{};
-  if (Armed && IsGuardIntact() && GetIdentity(ToHandle(Guarded.Output.Handle), &Now) &&
-      SameIdentity(Now, Guarded.Identity) &&
-      GetFileSizeEx(ToHandle(Guarded.Output.Handle), &Size) &&
-      static_cast<std::uint64_t>(Size.QuadPart) >= Guarded.Output.OldSize)
-    UndoOutput(&Guarded.Output);
-  Armed = false;
-  TerminateProcess(GetCurrentProcess(), Status);
-  for (;;)
-    Sleep(INFINITE);
-}
-
-// A thread of its own for the crash path, started before the output is
-// opened: a thread whose stack overflowed has too little of it left for the
-// undo (the system's guarantee of more is not kept everywhere: Wine does
-// not), so the crashed thread only wakes this one and waits.
-HANDLE CrashWake = nullptr;
-volatile UINT CrashStatus = 0;
-volatile DWORD CrashedThread = 0;
-
-DWORD WINAPI WaitForCrash(void * /*Unused*/) {
-  WaitForSingleObject(CrashWake, INFINITE);
-  UndoAfterCrash(CrashStatus, CrashedThread);
-}
-
-void StartCrashThread() {
-  if (CrashWake)
-    return;
-  CrashWake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  if (!CrashWake)
-    return;
-  HANDLE Thread = CreateThread(nullptr, 1 << 16, WaitForCrash, nullptr, 0, nullptr);
-  if (!Thread) {
-    CloseHandle(CrashWake);
-    CrashWake = nullptr;
-    return;
-  }
-  CloseHandle(Thread);
-}
-
-// On the thread that crashed: hands the undo to the crash thread, or does
-// it here where there is none.
-[[noreturn]] void EndCrash(UINT Status) {
-  if (!CrashWake)
-    UndoAfterCrash(Status, GetCurrentThreadId());
-  CrashStatus = Status;
-  CrashedThread = GetCurrentThreadId();
-  SetEvent(CrashWake);
-  for (;;)
-    Sleep(INFINITE);
-}
-
-// An exception that nothing handled: the process ends with its code, as the
-// system would end it, but without the system's crash report, which would
-// hold the process, and the output, until someone answers it.
-LONG WINAPI OnCrash(EXCEPTION_POINTERS *Exception) {
-  EndCrash(static_cast<UINT>(Exception->ExceptionRecord->ExceptionCode));
-}
-
-// abort(), from the C runtime: its own exit status, 3, is a normal end of
-// this tool ("Unable to write"), so the process ends with the one that
-// Windows' own C runtime gives an abort, STATUS_STACK_BUFFER_OVERRUN, a fail
-// fast.
-void OnAbort(int /*Signal*/) {
-  EndCrash(0xC0000409);
-}
-
-// OpenOutputFile with the interruptions deferred.
-std::FILE *OpenAndArm(OutputFile *Output, const char *Path) {
-  bool WasPending = false;
-  for (int Attempt = 0;; Attempt++) {
-    bool Created = false;
-    FileHandle File = OpenOutputHandle(Path, &Created);
-    if (File == INVALID_HANDLE_VALUE) {
-      DWORD Error = GetLastError();
-      // Gone in between, or still being removed by the run before: again.
-      bool Transient = Error == ERROR_FILE_NOT_FOUND ||
-                       (Error == ERROR_ACCESS_DENIED && (WasPending || IsRemovalPending()));
-      if (Transient && Attempt < MaxRetries) {
-        Sleep(Error == ERROR_ACCESS_DENIED ? 1 : 0);
-        continue;
-      }
-      return nullptr;
-    }
-    // Made now, on the main thread: the handler may need it while the main
-    // thread is stopped.
-    if (Created)
-      PrepareParting(Path);
-    *Output = {reinterpret_cast<std::intptr_t>(File), Path, false, Created, 0};
-    Output->Regular = GetFileType(File) == FILE_TYPE_DISK;
-    if (Output->Regular) {
-      bool Locked = LockOutput(File);
-      if (OutputLockHook)
-        Locked = OutputLockHook(Path, Locked);
-      if (!Locked) {
-        // Without the lock a new file stays, empty: a run that did get it
-        // may be appending to it, and removing the name would lose that
-        // block.
-        CloseHandle(File);
-        return nullptr;
-      }
-      FILE_STANDARD_INFO Info{};
-      LARGE_INTEGER Size{};
-      if (!GetFileInformationByHandleEx(File, FileStandardInfo, &Info, sizeof Info) ||
-          !GetFileSizeEx(File, &Size))
-        return AbandonOutput(Output);
-      // The run that held the lock may have removed the file (its rollback)
-      // or someone may have put another in its place: start again on what
-      // the name leads to now. A name that keeps leading elsewhere ends the
-      // run, for a block appended to a lost file would be lost with it.
-      bool Current = !Info.DeletePending && IsStillNamed(File, Path);
-      WasPending = WasPending || Info.DeletePending;
-      if (!Current) {
-        CloseHandle(File);
-        if (Attempt < MaxRetries)
-          continue;
-        // No name leads to it: nothing to remove it by.
-        return nullptr;
-      }
-      Output->OldSize = static_cast<std::uint64_t>(Size.QuadPart);
-    }
-    FileIdentity Identity{};
-    if (Output->Regular && !GetIdentity(File, &Identity))
-      return AbandonOutput(Output);
-    std::FILE *Stream = OpenStream(Output);
-    if (!Stream)
-      return AbandonOutput(Output);
-    Arm(Output, Identity);
-    return Stream;
-  }
-}
+// Whether a try at the open met a name whose removal was pending, for the
+// tries that follow it; OpenOutputFile clears it.
+bool WasPending = false;
 
 } // namespace
 
-bool (*OutputLockHook)(const char *Path, bool Locked) = nullptr;
+OpenAnswer OpenOnce(OutputFile *Output, const char *Path, bool Last) {
+  bool Created = false;
+  FileHandle File = OpenOutputHandle(Path, &Created);
+  if (File == INVALID_HANDLE_VALUE) {
+    DWORD Error = GetLastError();
+    // Gone in between, or still being removed by the run before: again.
+    bool Transient = Error == ERROR_FILE_NOT_FOUND ||
+                     (Error == ERROR_ACCESS_DENIED && (WasPending || IsRemovalPending()));
+    if (!Transient || Last)
+      return OpenFailed;
+    Sleep(Error == ERROR_ACCESS_DENIED ? 1 : 0);
+    return OpenAgain;
+  }
+  // Made now, on the main thread: the handler may need it while the main
+  // thread is stopped.
+  if (Created)
+    PrepareParting(Path);
+  *Output = {FromHandle(File), Path, false, Created, 0, -1, {}};
+  Output->Regular = GetFileType(File) == FILE_TYPE_DISK;
+  return OpenDone;
+}
+
+NameAnswer CheckName(OutputFile *Output, const char *Path) {
+  FileHandle File = ToHandle(Output->Handle);
+  FILE_STANDARD_INFO Info{};
+  LARGE_INTEGER Size{};
+  if (!GetFileInformationByHandleEx(File, FileStandardInfo, &Info, sizeof Info) ||
+      !GetFileSizeEx(File, &Size))
+    return NameUnknown;
+  WasPending = WasPending || Info.DeletePending;
+  if (Info.DeletePending || !IsStillNamed(File, Path))
+    return NameElsewhere;
+  Output->OldSize = static_cast<std::uint64_t>(Size.QuadPart);
+  return NameCurrent;
+}
+
+void CloseOutputHandle(const OutputFile *Output) {
+  CloseHandle(ToHandle(Output->Handle));
+}
+
+std::FILE *GiveUpOutput(const OutputFile *Output) {
+  FileHandle File = ToHandle(Output->Handle);
+  LARGE_INTEGER Size{};
+  if (Output->Created && GetFileSizeEx(File, &Size) && Size.QuadPart == 0 &&
+      IsStillNamed(File, Output->Path))
+    RemoveNow(File);
+  CloseHandle(File);
+  return nullptr;
+}
+
+std::FILE *FinishOpen(OutputFile *Output) {
+  FileHandle File = ToHandle(Output->Handle);
+  FileIdentity Identity{};
+  if (Output->Regular && !GetIdentity(Output->Handle, &Identity))
+    return GiveUpOutput(Output);
+  std::FILE *Stream = OpenStream(Output);
+  if (!Stream)
+    return GiveUpOutput(Output);
+  // The handlers remove a list that this run created through a handle made
+  // now, as they may look no name up. Held from here to the release, it bars
+  // every program that opens the list without sharing deletion (most do not)
+  // until then; held from the open, it would bar them while the run waits for
+  // the lock too.
+  if (Output->Regular && Output->Created) {
+    HANDLE Remover = ReOpenSame(File, DELETE);
+    if (Remover != INVALID_HANDLE_VALUE)
+      Output->Remover = FromHandle(Remover);
+  }
+  Arm(Output, Identity);
+  return Stream;
+}
+
+LockAnswer TryLock(std::intptr_t Handle) {
+  OVERLAPPED At = LockedByte();
+  if (LockFileEx(ToHandle(Handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                 &At))
+    return LockTaken;
+  DWORD Error = GetLastError();
+  if (Error == ERROR_LOCK_VIOLATION)
+    return LockBusy;
+  // A file system without locks is used as it is.
+  return Error == ERROR_NOT_SUPPORTED || Error == ERROR_INVALID_FUNCTION ? LockTaken : LockFailed;
+}
+
+bool WaitForLock(std::intptr_t Handle) {
+  OVERLAPPED At = LockedByte();
+  return LockFileEx(ToHandle(Handle), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &At) != 0;
+}
+
+bool GetIdentity(std::intptr_t Handle, FileIdentity *Identity) {
+  FileHandle File = ToHandle(Handle);
+  FILE_ID_INFO Full;
+  if (GetFileInformationByHandleEx(File, FileIdInfo, &Full, sizeof Full)) {
+    Identity->Full = true;
+    Identity->Volume = Full.VolumeSerialNumber;
+    std::memcpy(Identity->Id, Full.FileId.Identifier, sizeof Identity->Id);
+    return true;
+  }
+  BY_HANDLE_FILE_INFORMATION Info;
+  if (!GetFileInformationByHandle(File, &Info))
+    return false;
+  std::uint64_t Index = (std::uint64_t{Info.nFileIndexHigh} << 32) | Info.nFileIndexLow;
+  Identity->Full = false;
+  Identity->Volume = Info.dwVolumeSerialNumber;
+  std::memset(Identity->Id, 0, sizeof Identity->Id);
+  std::memcpy(Identity->Id, &Index, sizeof Index);
+  return true;
+}
+
+bool GetPathIdentity(const char *Path, FileIdentity *Identity) {
+  // No access asked for: this only looks, and works on directories too.
+  HANDLE File =
+      CreateFileA(Path, 0, ShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (File == INVALID_HANDLE_VALUE)
+    return false;
+  bool Found = GetIdentity(FromHandle(File), Identity);
+  CloseHandle(File);
+  return Found;
+}
+
+std::intptr_t InputHandle(std::FILE *Input) {
+  return _get_osfhandle(_fileno(Input));
+}
+
+bool GetLength(std::intptr_t Handle, std::uint64_t *Length) {
+  LARGE_INTEGER Size{};
+  if (!GetFileSizeEx(ToHandle(Handle), &Size))
+    return false;
+  *Length = static_cast<std::uint64_t>(Size.QuadPart);
+  return true;
+}
+
+// Through the handles made before the arming alone: a handler may run this
+// while the main thread, stopped or crashed, holds a lock of the heap.
+int RollBack(const OutputFile *Output) {
+  // What went to a device or a pipe cannot be taken back.
+  if (!Output->Regular)
+    return 0;
+  bool Removes = Output->Created && Output->OldSize == 0;
+  bool Done = CutAndRemove(Output, Removes ? ToHandle(Output->Remover) : INVALID_HANDLE_VALUE);
+  return Done && (!Removes || Output->Remover != -1) ? 0 : -1;
+}
 
 std::FILE *OpenInputFile(const char *Path) {
   // A directory cannot be opened as a file here, so it fails at once.
@@ -577,51 +411,42 @@ bool GetRegularFileSize(std::FILE *Input, std::uint64_t *Size) {
   return true;
 }
 
-bool IsSameFile(const char *PathA, const char *PathB) {
-  FileIdentity A, B;
-  return GetPathIdentity(PathA, &A) && GetPathIdentity(PathB, &B) && SameIdentity(A, B);
-}
-
-bool IsSameOpenFile(std::FILE *Input, const OutputFile *Output) {
-  FileIdentity A, B;
-  return GetIdentity(ToHandle(_get_osfhandle(_fileno(Input))), &A) &&
-         GetIdentity(ToHandle(Output->Handle), &B) && SameIdentity(A, B);
-}
-
 std::FILE *OpenOutputFile(OutputFile *Output, const char *Path) {
-  StartCrashThread();
   // An interruption between the open, which may create the file, and the
   // arming waits, and then finds the file armed (and removes one this open
   // created). Only while another run holds the lock does it come through at
   // once: the file is not this run's until the lock is taken.
   DeferInterruptions();
+  WasPending = false;
   std::FILE *Stream = OpenAndArm(Output, Path);
   AllowInterruptions();
   return Stream;
 }
 
-int RestoreOutputFile(const OutputFile *Output) {
-  // Deferred: the handler, on its own thread, would otherwise stop the main
-  // thread half way through this undo and start its own.
+int RollBackOutputFile(const OutputFile *Output) {
+  // Deferred: the console handler, on its own thread, would otherwise stop
+  // the main thread half way through this roll-back and start its own. A
+  // list that this run created is removed only while its name still leads
+  // to it; the handlers, which may look no name up, remove it in any case.
   DeferInterruptions();
-  int Result = UndoOutput(Output);
+  int Result = 0;
+  if (Output->Regular && Output->Created && Output->OldSize == 0 &&
+      !IsStillNamed(ToHandle(Output->Handle), Output->Path))
+    Result = CutAndRemove(Output, INVALID_HANDLE_VALUE) ? 0 : -1;
+  else
+    Result = RollBack(Output);
   AllowInterruptions();
   return Result;
 }
 
 void ReleaseOutputFile(OutputFile *Output) {
-  // An interruption that holds the guard ends the process here.
+  // A handler that holds the guard ends the process here.
   DeferInterruptions();
   Disarm();
   AllowInterruptions();
   CloseHandle(ToHandle(Output->Handle));
+  if (Output->Remover != -1)
+    CloseHandle(ToHandle(Output->Remover));
   Output->Handle = -1;
-}
-
-void CatchInterruptions() {
-  DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &MainThread,
-                  THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE, 0);
-  SetConsoleCtrlHandler(OnInterrupt, TRUE);
-  SetUnhandledExceptionFilter(OnCrash);
-  std::signal(SIGABRT, OnAbort);
+  Output->Remover = -1;
 }

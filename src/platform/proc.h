@@ -24,7 +24,7 @@ int WriteStderrText(const char *Text, std::size_t Length);
 // file-size limit fails as a write. Standard output and error are
 // unbuffered (each text goes out whole at once in any case), so that they
 // never need the heap. Then the interruptions and the crashes are caught
-// (CatchInterruptions in listfile.h): each ends the process as it would have,
+// (InstallEndHandlers in listfile.h): each ends the process as it would have,
 // after undoing an armed output.
 void SetUpProcess();
 

@@ -57,5 +57,5 @@ void SetUpProcess() {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   std::setvbuf(stderr, nullptr, _IONBF, 0);
   std::signal(SIGXFSZ, SIG_IGN);
-  CatchInterruptions();
+  InstallEndHandlers();
 }

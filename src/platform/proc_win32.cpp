@@ -93,5 +93,5 @@ void SetUpProcess() {
     if (Null != INVALID_HANDLE_VALUE)
       SetStdHandle(Which, Null);
   }
-  CatchInterruptions();
+  InstallEndHandlers();
 }

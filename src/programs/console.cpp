@@ -20,7 +20,8 @@ void PrintConsoleText(Console *Out, const std::string &Text) {
   FlushWhenFull(Out);
 }
 
-void PrintCount(Console *Out, std::int64_t Entries, std::int64_t Lines, const std::string &Name) {
+void AppendCount(std::string *Text, std::int64_t Entries, std::int64_t Lines,
+                 const std::string &Name) {
   // A list may hold a game in every section, so the line is put together in
   // place.
   char Figures[48];
@@ -28,8 +29,12 @@ void PrintCount(Console *Out, std::int64_t Entries, std::int64_t Lines, const st
   *End++ = '\t';
   End = std::to_chars(End, End + 20, Lines).ptr;
   *End++ = '\t';
-  Out->Text.append(Figures, static_cast<std::size_t>(End - Figures));
-  Out->Text += Name;
-  Out->Text += '\n';
+  Text->append(Figures, static_cast<std::size_t>(End - Figures));
+  *Text += Name;
+  *Text += '\n';
+}
+
+void PrintCount(Console *Out, std::int64_t Entries, std::int64_t Lines, const std::string &Name) {
+  AppendCount(&Out->Text, Entries, Lines, Name);
   FlushWhenFull(Out);
 }

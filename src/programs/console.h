@@ -17,6 +17,10 @@ void FlushConsole(Console *Out);
 // Adds Text to Out, and writes the block out once it is full.
 void PrintConsoleText(Console *Out, const std::string &Text);
 
+// Appends the line "ENTRIES<tab>LINES<tab>NAME" of one game to Text.
+void AppendCount(std::string *Text, std::int64_t Entries, std::int64_t Lines,
+                 const std::string &Name);
+
 // Adds the line "ENTRIES<tab>LINES<tab>NAME" of one game to Out.
 void PrintCount(Console *Out, std::int64_t Entries, std::int64_t Lines, const std::string &Name);
 

@@ -37,11 +37,24 @@ std::string Quoted(const char *Name) {
   return std::string("'").append(EscapeText(Name, std::strlen(Name))).append("'");
 }
 
+// What was added, one line for each game converted, then the warnings about
+// the names that selected nothing.
+void ComposeReport(const GamesPlan &Plan, std::string *Answer, std::string *Warnings) {
+  for (std::size_t Turn = 0; Turn < Plan.Order.size(); Turn++) {
+    const PlannedGame &Game = Plan.Games[Plan.Order[Turn]];
+    AppendCount(Answer, Plan.Figures[Turn].Entries, Plan.Figures[Turn].Lines, Game.Name);
+    if (Game.First == NoSection)
+      Warnings->append("cheatlines-games: no section selects ")
+          .append(Quoted(Game.Name.c_str()))
+          .append("\n");
+  }
+}
+
 // The run after the checks: both passes, then the close, which undoes
 // everything appended when anything failed, or when there was nothing to
 // convert, as then the loop of runs would not have run once.
 int Convert(const char *CheatFileIn, const char *CheatFileOut, GamesPlan *Plan,
-            const std::vector<std::string> &Names) {
+            const std::vector<std::string> &Names, std::string *Answer, std::string *Warnings) {
   ListResult Planned = PlanGames(&Input, Names, Plan);
   ConvertResult Result = Planned == ListDone ? ConvertDone : ConvertReadFailed;
   if (Result == ConvertDone && WasInputCut(&Lists))
@@ -50,6 +63,10 @@ int Convert(const char *CheatFileIn, const char *CheatFileOut, GamesPlan *Plan,
     Result = ConvertGames(&Input, &Writer, Plan);
   if (Result == ConvertDone && WasInputCut(&Lists))
     Result = ConvertReadFailed;
+  // Put together while the output can still be rolled back: a list that is
+  // whole and released must not end in the status of memory that ran out.
+  if (Result == ConvertDone)
+    ComposeReport(*Plan, Answer, Warnings);
   Result = CloseRunLists(&Lists, Result, Plan->Order.empty());
   if (Planned == ListNoMemory)
     return Fail(StatusNoMemory,
@@ -61,23 +78,16 @@ int Convert(const char *CheatFileIn, const char *CheatFileOut, GamesPlan *Plan,
   return StatusDone;
 }
 
-// What was added, one line for each game converted, then the warnings about
-// the names that selected nothing.
-int Report(const GamesPlan &Plan) {
-  Console Out;
-  std::string Warnings;
-  for (std::size_t Turn = 0; Turn < Plan.Order.size(); Turn++) {
-    const PlannedGame &Game = Plan.Games[Plan.Order[Turn]];
-    PrintCount(&Out, Plan.Figures[Turn].Entries, Plan.Figures[Turn].Lines, Game.Name);
-    if (Game.First == NoSection)
-      Warnings +=
-          std::string("cheatlines-games: no section selects ") + Quoted(Game.Name.c_str()) + "\n";
-  }
-  FlushConsole(&Out);
-  PrintError(Warnings);
-  if (Out.Failed)
-    return Fail(StatusUnwritable, "\nUnable to write to standard output !\n\n");
-  return StatusDone;
+// Writes the report, which needs no memory on POSIX.
+int Report(const std::string &Answer, const std::string &Warnings) {
+  bool Failed = !Answer.empty() && WriteStdoutText(Answer.data(), Answer.size()) != 0;
+  if (!Warnings.empty())
+    WriteStderrText(Warnings.data(), Warnings.size());
+  if (!Failed)
+    return StatusDone;
+  const char Message[] = "\nUnable to write to standard output !\n\n";
+  WriteStderrText(Message, sizeof Message - 1);
+  return StatusUnwritable;
 }
 
 int ConvertNamed(const char *CheatFileIn, const char *CheatFileOut,
@@ -98,8 +108,10 @@ int ConvertNamed(const char *CheatFileIn, const char *CheatFileOut,
     return Fail(StatusUnwritable, std::string("\nUnable to write '") + CheatFileOut + "' !\n\n");
   }
   GamesPlan Plan;
-  int Status = Convert(CheatFileIn, CheatFileOut, &Plan, Names);
-  return Status == StatusDone ? Report(Plan) : Status;
+  std::string Answer;
+  std::string Warnings;
+  int Status = Convert(CheatFileIn, CheatFileOut, &Plan, Names, &Answer, &Warnings);
+  return Status == StatusDone ? Report(Answer, Warnings) : Status;
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 #include <string>
 #include <utility>
@@ -37,10 +40,15 @@ static void PrintError(const std::string &Text) {
   WriteStderrText(Text.data(), Text.size());
 }
 
+// In pieces: a text put together would need memory of its own.
+static void PrintErrorPieces(std::initializer_list<const char *> Pieces) {
+  for (const char *Piece : Pieces)
+    WriteStderrText(Piece, std::strlen(Piece));
+}
+
 static int Syntax(const char *ProgramName) {
-  PrintError(std::string("Syntax : ") + ProgramName + " [--count | --check] <CheatFileIn>\n" +
-             "         " + ProgramName +
-             " --convert <CheatFileIn> <CheatFileOut> [<GameName>...]\n\n");
+  PrintErrorPieces({"Syntax : ", ProgramName, " [--count | --check] <CheatFileIn>\n         ",
+                    ProgramName, " --convert <CheatFileIn> <CheatFileOut> [<GameName>...]\n\n"});
   return StatusSyntax;
 }
 
@@ -53,16 +61,31 @@ static int UnknownOption(const char *ProgramName, const char *Option) {
 }
 
 static int Unreadable(const char *CheatFileIn) {
-  PrintError(std::string("\nUnable to read '") + CheatFileIn + "' !\n\n");
+  PrintErrorPieces({"\nUnable to read '", CheatFileIn, "' !\n\n"});
   return StatusUnreadable;
 }
 
 static int NoMemory(const char *CheatFileIn) {
-  // In pieces: a text put together would need memory of its own.
-  const char *Pieces[] = {"\nNot enough memory to read '", CheatFileIn, "' !\n\n"};
-  for (const char *Piece : Pieces)
-    WriteStderrText(Piece, std::strlen(Piece));
+  PrintErrorPieces({"\nNot enough memory to read '", CheatFileIn, "' !\n\n"});
   return StatusNoMemory;
+}
+
+// The list that the run reads, once the arguments have named it; the
+// new-handler's message names it.
+static const char *ListName = "";
+
+// Memory that cannot be had, wherever it is asked for: the run ends here
+// with its message and status, never with an exception, which could not be
+// thrown at all once the runtime's own reserve for them could not be made
+// before main. What of the answer was out stays out; on POSIX the message
+// needs no memory, and where it would (Windows' console text) and cannot
+// have it, the run ends without it.
+static void OnNoMemory() {
+  std::set_new_handler([] { std::_Exit(StatusNoMemory); });
+  // --convert's output goes back to what it was, as after any failure.
+  RollBackArmedOutput();
+  NoMemory(ListName);
+  std::_Exit(StatusNoMemory);
 }
 
 // The result of a reading as the run's end: the findings already out stay
@@ -188,13 +211,18 @@ static int CountOrCheck(const char *CheatFileIn, GamesMode Mode, Console *Out) {
 
 int main(int argc, char **argv) {
   const char *ProgramName = argc > 0 && argv[0] && *argv[0] ? argv[0] : "cheatlines-games";
+  std::set_new_handler(OnNoMemory);
   SetUpProcess();
   GamesMode Mode = ListNames;
+  // The lists and, with --convert, the games, as named; the first names the
+  // list in the message of a failed allocation.
   std::vector<const char *> Lists;
   bool Options = true;
   for (int Index = 1; Index < argc; Index++) {
     const char *Argument = argv[Index];
     if (!Options || Argument[0] != '-' || Argument[1] == '\0') {
+      if (Lists.empty())
+        ListName = Argument;
       Lists.push_back(Argument);
     } else if (std::strcmp(Argument, "--") == 0) {
       Options = false;
@@ -223,21 +251,15 @@ int main(int argc, char **argv) {
   if (Lists.size() != 1 || !*Lists[0])
     return Syntax(ProgramName);
   const char *CheatFileIn = Lists[0];
+  // The C library's open asks for memory too.
   if (OpenDosInput(&Input, CheatFileIn) != 0)
-    return Unreadable(CheatFileIn);
+    return errno == ENOMEM ? NoMemory(CheatFileIn) : Unreadable(CheatFileIn);
   // Scripts read standard output, so it carries nothing but the answer.
   Console Out;
-  int Status = StatusDone;
-  try {
-    Status =
-        Mode == ListNames ? ListNamesOf(CheatFileIn, &Out) : CountOrCheck(CheatFileIn, Mode, &Out);
-  } catch (const std::bad_alloc &) {
-    // The answer's own text: what fits is out already.
-    FlushConsole(&Out);
-    Status = NoMemory(CheatFileIn);
-  }
+  int Status =
+      Mode == ListNames ? ListNamesOf(CheatFileIn, &Out) : CountOrCheck(CheatFileIn, Mode, &Out);
   if (Out.Failed) {
-    PrintError("\nUnable to write to standard output !\n\n");
+    PrintErrorPieces({"\nUnable to write to standard output !\n\n"});
     return StatusUnwritable;
   }
   return Status;

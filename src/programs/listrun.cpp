@@ -25,7 +25,7 @@ RunOpening OpenRunLists(RunLists *Run, const char *CheatFileIn, const char *Chea
   // goes again.
   if (IsSameOpenFile(Run->Input->File, &Run->Held)) {
     std::fclose(OutputStream);
-    RestoreOutputFile(&Run->Held);
+    RollBackOutputFile(&Run->Held);
     ReleaseOutputFile(&Run->Held);
     return RunSameFile;
   }
@@ -45,7 +45,7 @@ ConvertResult CloseRunLists(RunLists *Run, ConvertResult Result, bool Undo) {
     Result = ConvertWriteFailed;
   // A failed run leaves the output as it found it, before the lock goes. An
   // output that cannot be cut back is what the user must hear about.
-  if ((Result != ConvertDone || Undo) && RestoreOutputFile(&Run->Held) != 0)
+  if ((Result != ConvertDone || Undo) && RollBackOutputFile(&Run->Held) != 0)
     Result = ConvertWriteFailed;
   ReleaseOutputFile(&Run->Held);
   return Result;
