@@ -168,7 +168,11 @@ lint:
 	  cmake --build $$b -j $(JOBS) --target cheatlines cheatlines-games >/dev/null; \
 	  objects=$$(find $$b/src -name '*.o' | tr '\n' '|'); \
 	  cmake -DNm=nm "-DObjects=$$objects" -P cmake/check-kernel-isolation.cmake; done; fi
-	cmake -DSource=$(CURDIR) -P cmake/check-layers.cmake
+	@# The layers as each build has them (its layers.cmake), the Windows
+	@# sides in the MinGW-w64 build; every header alone against its layer.
+	cmake -DGraph=$(LINT_BUILD)/layers.cmake -P cmake/check-layers.cmake
+	cmake -DGraph=$(LINT_WINDOWS_BUILD)/layers.cmake -P cmake/check-layers.cmake
+	cmake --build $(LINT_BUILD) -j $(JOBS) --target layer_headers >/dev/null
 	@echo "lint: clean"
 
 # Windows: cheatlines.exe cross-built with MinGW-w64, and the tests run under
