@@ -236,7 +236,8 @@ cross-test-%:
 # with their SHA256SUMS; see CONTRIBUTING.md. For each CPU one static,
 # hardened build makes both the tar.gz and the .deb, which must pass lintian
 # without an error or a warning; the zip is the Windows build, and the source
-# archive is `git archive` of the commit. Both programs of each build convert
+# archive is `git archive` of the commit with its version written in
+# (tools/pack-source, right with any git). Both programs of each build convert
 # and list the example before they are packed (through qemu for the other
 # CPUs, Wine for Windows), and must give what the first build gave.
 # tools/pack packs the same bytes for the same commit. The builds drop a
@@ -284,9 +285,8 @@ package:
 	tools/pack $$out/windows $$out; \
 	. $$out/windows/package-info; \
 	if [ "$$(git rev-parse --show-toplevel 2>/dev/null)" = "$(CURDIR)" ]; then \
-	  echo "=== source: git archive of $$(git rev-parse --short HEAD)"; \
-	  git archive --format=tar.gz --prefix=cheatlines-$$version/ \
-	    -o $$out/cheatlines-$$version.tar.gz HEAD; \
+	  echo "=== source: the commit $$(git rev-parse --short HEAD)"; \
+	  tools/pack-source $$out/cheatlines-$$version.tar.gz cheatlines-$$version; \
 	else echo "=== source: not a git clone, so no source archive"; fi
 	@set -e; for deb in $(PACKAGE_BUILD)/*.deb; do \
 	  echo "=== lintian $$deb"; $(LINTIAN) $$deb; done
