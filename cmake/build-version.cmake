@@ -75,8 +75,9 @@ if(NOT Hash AND EXISTS ${Source}/cmake/archive-version.txt)
     endif()
   endforeach()
   # `make package` writes the file itself; a `git archive` by hand fills it
-  # in, but a git older than 2.32 leaves %(describe) as it is.
-  if(Describe MATCHES "%\\(describe")
+  # in, but a git older than 2.32 leaves %(describe) as it is. (A copy of
+  # the sources that no git made has none of the three.)
+  if(Hash AND Describe MATCHES "%\\(describe")
     message(WARNING "cmake/archive-version.txt was filled in by a git older than 2.32, which "
                     "cannot tell the tag: the version counts none (make the archive with "
                     "`make package`, which writes it with any git)")
