@@ -87,6 +87,9 @@ bash)
       complete_line cheatlines-games in.txt --
       complete_line cheatlines-games --help ''
       complete_line cheatlines -in.txt out.txt desk
+      complete_line cheatlines-games --convert my
+      complete_line cheatlines-games --convert in.txt out.txt de
+      complete_line cheatlines-games --convert -- in.txt out.txt moonbase m
 SCRIPT
     )
     expected='moonbase|desert\ rally|desk|
@@ -100,13 +103,16 @@ sub|-o filenames
 sub/inner.txt|-o filenames 
 my list.txt|-o filenames 
 |
---count|--check|
+--count|--check|--convert|
 --|--help|--version|
 my list.txt|-o filenames 
 -dash.txt|-o filenames 
 |
 |
-desk|'
+desk|
+my list.txt|-o filenames 
+desert\ rally|desk|
+moonbase|'
     expect "bash completion ($with)" "$expected" "$got"
   done
   ;;
@@ -125,14 +131,16 @@ fish)
         'cheatlines in.txt out.txt moonbase ' 'cheatlines su' 'cheatlines-games my' \
         'cheatlines-games in.txt ' 'cheatlines-games --c' 'cheatlines-games --check my' \
         'cheatlines-games -- -d' 'cheatlines-games -- --' 'cheatlines-games --help ' \
-        'cheatlines -in.txt out.txt desk'
+        'cheatlines -in.txt out.txt desk' 'cheatlines-games --convert my' \
+        'cheatlines-games --convert in.txt out.txt de' 'cheatlines-games --convert in.txt out.txt moonbase m'
       complete -C \$line | string join '|'
       echo .
     end")
   expected=$(printf '%s\n' 'desert rally	game|desk	game' . 'moonbase	game' . 'desert rally	game' \
     . . . 'sub/' . 'my list.txt' . . \
-    "--check	the lines that cheatlines does not read as they look|--count	each game's entries and code lines" . \
-    'my list.txt' . '-dash.txt' . . . 'desk	game' .)
+    "--check	the lines that cheatlines does not read as they look|--convert	every game, or the games named, in one run|--count	each game's entries and code lines" . \
+    'my list.txt' . '-dash.txt' . . . 'desk	game' . 'my list.txt' . 'desert rally	game|desk	game' . \
+    'moonbase	game' .)
   expect "fish completion" "$expected" "$got"
   ;;
 zsh)
@@ -153,7 +161,7 @@ zsh)
     out=
     for line in 'cheatlines in.txt out.txt desert' 'cheatlines my' \
         'cheatlines my\ list.txt out.txt m' 'cheatlines-games my' 'cheatlines-games --cou' \
-        'cheatlines-games --check my'; do
+        'cheatlines-games --check my' 'cheatlines-games --convert in.txt out.txt desert'; do
       zpty -n -w z "$line"$'\t\a'
       zpty -r -m z answer '*LINE-:*'$'\n' || exit 79
       out+=$answer
@@ -176,7 +184,8 @@ cheatlines my\ list.txt
 cheatlines my\ list.txt out.txt moonbase 
 cheatlines-games my\ list.txt 
 cheatlines-games --count 
-cheatlines-games --check my\ list.txt '
+cheatlines-games --check my\ list.txt 
+cheatlines-games --convert in.txt out.txt desert\ rally '
   expect "zsh completion" "$expected" "$got"
   ;;
 *)

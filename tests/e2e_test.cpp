@@ -177,37 +177,6 @@ void MakeReadOnly(const char *Name) {
   }
 }
 
-bool SetLength(HANDLE File, std::uint64_t Length) {
-  FILE_END_OF_FILE_INFO End;
-  End.EndOfFile.QuadPart = static_cast<LONGLONG>(Length);
-  return SetFileInformationByHandle(File, FileEndOfFileInfo, &End, sizeof End) != 0;
-}
-
-// Makes Name end Gap bytes below the largest length its file system takes,
-// keeping its first bytes; sparse, so that the gap costs no disk space.
-// Returns the new length, or 0.
-std::uint64_t PadToSizeLimit(const std::string &Name, std::uint64_t Gap) {
-  HANDLE File = CreateFileW(Widen(Name).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                            nullptr, OPEN_EXISTING, 0, nullptr);
-  if (File == INVALID_HANDLE_VALUE)
-    return 0;
-  DWORD Returned = 0;
-  std::uint64_t Low = 0;
-  std::uint64_t High = INT64_MAX;
-  if (DeviceIoControl(File, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &Returned, nullptr)) {
-    while (Low < High) {
-      std::uint64_t Middle = Low + (High - Low + 1) / 2;
-      if (SetLength(File, Middle))
-        Low = Middle;
-      else
-        High = Middle - 1;
-    }
-  }
-  bool Padded = Low > Gap && SetLength(File, Low - Gap);
-  CloseHandle(File);
-  return Padded ? Low - Gap : 0;
-}
-
 #else
 
 std::filesystem::path PathOf(const std::string &Name) {
@@ -218,26 +187,6 @@ std::filesystem::path PathOf(const std::string &Name) {
 void RequireNoEmulator() {
   if (*ToolEmulator() != '\0')
     GTEST_SKIP() << "started through " << ToolEmulator() << ", the tool always gets an argument 0";
-}
-
-std::uint64_t PadToSizeLimit(const std::string &Name, std::uint64_t Gap) {
-  int Fd = open(Name.c_str(), O_RDWR | O_CLOEXEC);
-  if (Fd < 0)
-    return 0;
-  // Linux files are sparse: the gap costs no disk space. The search stays
-  // within off_t, so that no length it tries wraps round.
-  std::uint64_t Low = 0;
-  std::uint64_t High = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
-  while (Low < High) {
-    std::uint64_t Middle = Low + (High - Low + 1) / 2;
-    if (ftruncate(Fd, static_cast<off_t>(Middle)) == 0)
-      Low = Middle;
-    else
-      High = Middle - 1;
-  }
-  bool Padded = Low > Gap && ftruncate(Fd, static_cast<off_t>(Low - Gap)) == 0;
-  close(Fd);
-  return Padded ? Low - Gap : 0;
 }
 
 #endif

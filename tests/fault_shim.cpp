@@ -14,7 +14,8 @@
 //                           first write to the file has gone through, the
 //                           run's end by abort (abort()), segv (a store to
 //                           an unmapped address), stack (a stack that
-//                           overflows), bus, fpe or ill (the signal raised),
+//                           overflows), bus, fpe, ill or term (the signal
+//                           raised),
 //                           or cut, where in.txt in the current folder is
 //                           cut to a third of its size (alloc_shim.cpp
 //                           makes every allocation fail once it is open)
@@ -143,7 +144,7 @@ void EndAfterWrite() {
   const struct {
     const char *Name;
     int Signal;
-  } Raised[] = {{"bus", SIGBUS}, {"fpe", SIGFPE}, {"ill", SIGILL}};
+  } Raised[] = {{"bus", SIGBUS}, {"fpe", SIGFPE}, {"ill", SIGILL}, {"term", SIGTERM}};
   for (const auto &R : Raised)
     if (std::strcmp(Call, R.Name) == 0)
       raise(R.Signal);

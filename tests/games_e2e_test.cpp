@@ -51,7 +51,8 @@ std::vector<std::string> Typed(std::vector<std::string> Args) {
 }
 
 std::string Syntax(const std::string &Program) {
-  return "Syntax : " + Program + " [--count | --check] <CheatFileIn>\n\n";
+  return "Syntax : " + Program + " [--count | --check] <CheatFileIn>\n         " + Program +
+         " --convert <CheatFileIn> <CheatFileOut> [<GameName>...]\n\n";
 }
 
 std::string Unknown(const std::string &Option) {
@@ -59,8 +60,8 @@ std::string Unknown(const std::string &Option) {
 }
 
 std::string Help(const std::string &Program) {
-  return "Usage: " + Program +
-         " [--count | --check] CheatFileIn\n"
+  return "Usage: " + Program + " [--count | --check] CheatFileIn\n   or: " + Program +
+         " --convert CheatFileIn CheatFileOut [GameName...]\n"
          "Lists the game names that cheatlines can select in the cheat list CheatFileIn, one per "
          "line.\n\n"
          "  --count    each game's entries that cheatlines converts, the code lines it writes\n"
@@ -68,6 +69,9 @@ std::string Help(const std::string &Program) {
          "  --check    the lines that cheatlines does not read as they look, as LIST:LINE: "
          "message;\n"
          "             status 1 when there is any finding\n"
+         "  --convert  append to CheatFileOut what cheatlines appends for each game that the\n"
+         "             list names, or for each GameName, in one run; prints each game's line\n"
+         "             as --count does; all or nothing\n"
          "  --help     show this help\n"
          "  --version  show the version\n"
          "  --         end the options\n";

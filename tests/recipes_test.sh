@@ -1,8 +1,8 @@
 #!/bin/sh
 # Runs the recipes that convert every game of a list into one output list,
 # as a user types them, on a list of many games: recipes_test.sh BINDIR
-# [GAMES]. The loop's output must equal one run per game joined in the order
-# of the list; the parallel form must hold the same blocks, each whole, in
+# [GAMES]. The output of --convert and of the loop must equal one run per
+# game joined in the order of the list; the parallel form must hold the same blocks, each whole, in
 # some order.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -34,6 +34,10 @@ while IFS= read -r g; do
   cat "one-$n.txt" >>expected.txt
 done <names.txt
 
+# The one run of every game.
+cheatlines-games --convert list.txt conv.txt >/dev/null 2>&1 || fail "cheatlines-games --convert failed"
+cmp -s expected.txt conv.txt || fail "--convert's output differs from one run per game joined"
+
 # The POSIX sh loop.
 cheatlines-games list.txt 2>/dev/null | while IFS= read -r g; do cheatlines list.txt all.txt "$g" || break; done >/dev/null
 cmp -s expected.txt all.txt || fail "the loop's output differs from one run per game joined"
@@ -62,4 +66,4 @@ cheatlines-games list.txt 2>/dev/null | awk '{ printf "%06d:%s\n", NR, $0 }' |
 cat parts/*.txt >joined.txt
 cmp -s expected.txt joined.txt || fail "the joined parallel outputs differ from one run per game joined"
 
-echo "recipes: $games games, $lines code lines, loop and parallel runs agree"
+echo "recipes: $games games, $lines code lines, --convert, loop and parallel runs agree"

@@ -13,9 +13,21 @@
 #include "listfile.h"
 
 #ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
 #include <io.h>
+#include <windows.h>
+#include <winioctl.h>
 
+#include "runprogram.h"
 #include "tempstream.h"
+#else
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <limits>
 #endif
 
 std::string ToDos(const std::string &Text) {
@@ -106,6 +118,102 @@ void CloseDiskInput(DiskInput *Disk) {
   std::filesystem::remove_all(Disk->Folder, Error);
 }
 
+namespace {
+
+// The names of MakeManyGamesList's sections.
+const char *const ManyGames[] = {
+    "game1", "g2", "other", "game", "game12", "a b", "-dash", "\xC3\xBC", "longgamename17ch",
+    "Caps"};
+
+std::string RandomEntry(std::mt19937 *Random) {
+  auto Pick = [&](std::size_t Count) { return static_cast<std::size_t>((*Random)() % Count); };
+  auto Hex = [&] {
+    const char *const Shapes[] = {"0", "1F", "-1", "0x10", "FFFFFFFFF", "zz", "", " 7"};
+    return std::string(Shapes[Pick(8)]);
+  };
+  switch (Pick(10)) {
+  case 0:
+    return "# comment";
+  case 1:
+    return "";
+  case 2:
+    return "K=" + Hex() + ":" + Hex(); // too few fields
+  case 3:
+    return "=K=1:2::3:4:a=b:c"; // a leading =, an empty field
+  default:
+    return "K" + std::to_string(Pick(100)) + "=" + Hex() + ":" + Hex() + ":" + Hex() + ":" +
+           std::to_string(Pick(32)) + ":name " + std::to_string(Pick(1000)) +
+           (Pick(3) == 0 ? ":extra" : "");
+  }
+}
+
+} // namespace
+
+std::string MakeManyGamesList(std::mt19937 *Random) {
+  auto Pick = [&](std::size_t Count) { return static_cast<std::size_t>((*Random)() % Count); };
+  bool Dos = Pick(2) == 0;
+  auto End = [&] {
+    return Pick(8) == 0 ? std::string(Dos ? "\n" : "\r\n") : (Dos ? "\r\n" : "\n");
+  };
+  std::string List = Pick(10) == 0 ? "\xEF\xBB\xBF" : "";
+  List += "K=1:2:3:0:before any section" + End();
+  std::size_t Sections = 2 + Pick(10);
+  for (std::size_t Section = 0; Section < Sections; Section++) {
+    std::string Name = ManyGames[Pick(sizeof ManyGames / sizeof ManyGames[0])];
+    switch (Pick(12)) {
+    case 0:
+      List += "[" + Name + End(); // no colon: the name takes the line end
+      break;
+    case 1:
+      List += "[::" + Name + ":x]" + End();
+      break;
+    case 2:
+      List += std::string("\0[", 2) + Name + ":x]" + End(); // hidden by a NUL
+      break;
+    case 3:
+      List += "\r[" + Name + ":x]" + End(); // the CR is dropped
+      break;
+    case 4:
+      // A long line whose second piece is a header.
+      List += "K=1:2:3:0:" + std::string(MaxPiece - 10, 'd') + "[" + Name + ":x]" + End();
+      break;
+    default:
+      List += "[" + Name + ":Game " + std::to_string(Section) + "]" + End();
+    }
+    std::size_t Entries = Pick(7);
+    for (std::size_t Entry = 0; Entry < Entries; Entry++) {
+      std::string Line = RandomEntry(Random);
+      if (Pick(15) == 0)
+        Line += std::string(MaxPiece + Pick(3) - 1 - Line.size() % MaxPiece, 'e');
+      if (Pick(20) == 0)
+        Line.insert(Pick(Line.size() + 1), "\r");
+      List += Line + End();
+    }
+  }
+  if (Pick(6) == 0)
+    List.insert(Pick(List.size() + 1), "\x1A");
+  if (Pick(4) == 0)
+    List += "K=1:2:3:0:last line without its end";
+  return List;
+}
+
+std::vector<std::string> PickGameNames(std::mt19937 *Random) {
+  auto Pick = [&](std::size_t Count) { return static_cast<std::size_t>((*Random)() % Count); };
+  std::vector<std::string> Names;
+  std::size_t Count = 1 + Pick(5);
+  for (std::size_t Index = 0; Index < Count; Index++) {
+    std::string Name =
+        Pick(6) == 0 ? "nosuch" : ManyGames[Pick(sizeof ManyGames / sizeof ManyGames[0])];
+    if (Pick(4) == 0)
+      for (char &C : Name)
+        C = C >= 'a' && C <= 'z' ? static_cast<char>(C - 'a' + 'A') : C;
+    Names.push_back(Name);
+    if (Pick(5) == 0)
+      Names.push_back(Name);
+  }
+  return Names;
+}
+
 std::string MakeRawDosList(std::mt19937 *Random, std::size_t Size) {
   std::string Raw;
   while (Raw.size() < Size) {
@@ -146,6 +254,34 @@ std::vector<char *> ExecArgv(std::vector<std::string> &Words) {
 }
 
 #ifdef _WIN32
+
+bool SetLength(HANDLE File, std::uint64_t Length) {
+  FILE_END_OF_FILE_INFO End;
+  End.EndOfFile.QuadPart = static_cast<LONGLONG>(Length);
+  return SetFileInformationByHandle(File, FileEndOfFileInfo, &End, sizeof End) != 0;
+}
+
+std::uint64_t PadToSizeLimit(const std::string &Name, std::uint64_t Gap) {
+  HANDLE File = CreateFileW(Widen(Name).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+  if (File == INVALID_HANDLE_VALUE)
+    return 0;
+  DWORD Returned = 0;
+  std::uint64_t Low = 0;
+  std::uint64_t High = INT64_MAX;
+  if (DeviceIoControl(File, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &Returned, nullptr)) {
+    while (Low < High) {
+      std::uint64_t Middle = Low + (High - Low + 1) / 2;
+      if (SetLength(File, Middle))
+        Low = Middle;
+      else
+        High = Middle - 1;
+    }
+  }
+  bool Padded = Low > Gap && SetLength(File, Low - Gap);
+  CloseHandle(File);
+  return Padded ? Low - Gap : 0;
+}
 
 std::unique_ptr<DosInput> OpenMemoryInput(const std::string &Raw) {
   auto Input = std::make_unique<DosInput>();
@@ -197,6 +333,26 @@ std::FILE *OpenUnwritableStream() {
 }
 
 #else
+
+std::uint64_t PadToSizeLimit(const std::string &Name, std::uint64_t Gap) {
+  int Fd = open(Name.c_str(), O_RDWR | O_CLOEXEC);
+  if (Fd < 0)
+    return 0;
+  // Linux files are sparse: the gap costs no disk space. The search stays
+  // within off_t, so that no length it tries wraps round.
+  std::uint64_t Low = 0;
+  std::uint64_t High = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+  while (Low < High) {
+    std::uint64_t Middle = Low + (High - Low + 1) / 2;
+    if (ftruncate(Fd, static_cast<off_t>(Middle)) == 0)
+      Low = Middle;
+    else
+      High = Middle - 1;
+  }
+  bool Padded = Low > Gap && ftruncate(Fd, static_cast<off_t>(Low - Gap)) == 0;
+  close(Fd);
+  return Padded ? Low - Gap : 0;
+}
 
 std::unique_ptr<DosInput> OpenMemoryInput(const std::string &Raw) {
   auto Input = std::make_unique<DosInput>();

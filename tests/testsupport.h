@@ -2,6 +2,7 @@
 #define CHEATLINES_TESTSUPPORT_H
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -57,10 +58,27 @@ void CloseDiskInput(DiskInput *Disk);
 // its input into blocks must leave a piece room enough.
 std::string MakeRawDosList(std::mt19937 *Random, std::size_t Size);
 
+// A random list of several games for the conversions of many games: the
+// sections of a game spread over it, names that are the same but for case
+// or that hide behind a NUL, a byte-order mark or a missing colon, entries
+// of many shapes, lines of several pieces whose later pieces begin with '[',
+// carriage returns anywhere, LF and CR LF line ends, sometimes a Ctrl-Z.
+std::string MakeManyGamesList(std::mt19937 *Random);
+
+// Game names as a user might type them for MakeManyGamesList's lists: those
+// of its sections, some in capitals, some repeated, some that no section
+// has; in the form given (the run lowers them).
+std::vector<std::string> PickGameNames(std::mt19937 *Random);
+
 // The first Limit bytes of the file at Path, or all of them; none when it
 // cannot be opened.
 std::optional<std::string> ReadFile(const std::filesystem::path &Path,
                                     std::size_t Limit = std::string::npos);
+
+// Makes the file Name end Gap bytes below the largest length that its file
+// system takes, keeping its first bytes; sparse, so that the gap costs no
+// disk space. Returns the new length, or 0.
+std::uint64_t PadToSizeLimit(const std::string &Name, std::uint64_t Gap);
 
 // How a test starts a program: the file to execute and the argument vector
 // it is given, argument 0 included.

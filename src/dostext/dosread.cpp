@@ -1,5 +1,6 @@
 #include "dosread.h"
 
+#include <climits>
 #include <cstring>
 
 void AttachDosInput(DosInput *Input, std::FILE *File, const DosKernel *Kernel) {
@@ -14,26 +15,95 @@ void AttachDosInput(DosInput *Input, std::FILE *File, const DosKernel *Kernel) {
   Input->Piece[0] = '\0';
   Input->HeldLength = 0;
   Input->Held[0] = '\0';
+  Input->Offset = 0;
+  Input->Filled = 0;
+  Input->Stop = DosFileEnd;
+  Input->ReadTo = DosFileEnd;
+  Input->PieceAt = 0;
+}
+
+// Ends the input's bytes at its stretch's end, where that is among those
+// read. FileEnd: a read found the file's end.
+static void LimitDosInput(DosInput *Input, bool FileEnd) {
+  std::uint64_t Room = Input->Stop - Input->Offset;
+  Input->End = Room < Input->Filled ? static_cast<std::size_t>(Room) : Input->Filled;
+  bool AtStop = Input->Stop != DosFileEnd && Room <= Input->Filled;
+  if (FileEnd && !AtStop && Input->Stop != DosFileEnd)
+    Input->Failed = true;
+  Input->AtEof = FileEnd || AtStop;
 }
 
 CHEATLINES_NOINLINE static void RefillDosInput(DosInput *Input) {
-  std::size_t Kept = Input->End - Input->Start;
+  std::size_t Kept = Input->Filled - Input->Start;
   std::memmove(Input->Raw, Input->Raw + Input->Start, Kept);
   Input->Mark = Input->Mark > Input->Start ? Input->Mark - Input->Start : 0;
+  Input->Offset += Input->Start;
   Input->Start = 0;
-  Input->End = Kept;
-  while (Input->End < DosInputBlock) {
-    std::size_t Got =
-        std::fread(Input->Raw + Input->End, 1, DosInputBlock - Input->End, Input->File);
-    Input->End += Got;
+  Input->Filled = Kept;
+  bool FileEnd = false;
+  while (Input->Filled < DosInputBlock && Input->Offset + Input->Filled < Input->ReadTo) {
+    std::size_t Want = DosInputBlock - Input->Filled;
+    std::uint64_t Left = Input->ReadTo - (Input->Offset + Input->Filled);
+    if (Left < Want)
+      Want = static_cast<std::size_t>(Left);
+    std::size_t Got = std::fread(Input->Raw + Input->Filled, 1, Want, Input->File);
+    Input->Filled += Got;
     if (Got == 0) {
       if (std::ferror(Input->File))
         Input->Failed = true;
       else
-        Input->AtEof = true;
-      return;
+        FileEnd = true;
+      break;
     }
   }
+  LimitDosInput(Input, FileEnd);
+}
+
+// Moves the stream to Offset with the standard library's own seek, whose
+// offsets are longs: in steps where a long is shorter than a file offset.
+static int SeekDosStream(std::FILE *File, std::uint64_t Offset) {
+  constexpr std::uint64_t Step = static_cast<std::uint64_t>(LONG_MAX);
+  std::uint64_t First = Offset <= Step ? Offset : 0;
+  if (std::fseek(File, static_cast<long>(First), SEEK_SET) != 0)
+    return -1;
+  for (std::uint64_t Left = Offset - First; Left > 0;) {
+    std::uint64_t Move = Left < Step ? Left : Step;
+    if (std::fseek(File, static_cast<long>(Move), SEEK_CUR) != 0)
+      return -1;
+    Left -= Move;
+  }
+  return 0;
+}
+
+int DosStartStretch(DosInput *Input, std::uint64_t From, std::uint64_t To, std::uint64_t ReadTo) {
+  if (From >= Input->Offset && From - Input->Offset <= Input->Filled) {
+    Input->Start = static_cast<std::size_t>(From - Input->Offset);
+  } else {
+    if (SeekDosStream(Input->File, From) != 0) {
+      Input->Failed = true;
+      Input->Ended = true;
+      return -1;
+    }
+    Input->Offset = From;
+    Input->Filled = 0;
+    Input->Start = 0;
+  }
+  Input->Stop = To;
+  Input->ReadTo = ReadTo < To ? To : ReadTo;
+  Input->Mark = Input->Start;
+  Input->Ended = Input->Failed;
+  Input->HeldLength = 0;
+  Input->Piece[0] = '\0';
+  LimitDosInput(Input, false);
+  return 0;
+}
+
+std::uint64_t DosPieceOffset(const DosInput *Input) {
+  return Input->Offset + Input->PieceAt;
+}
+
+std::uint64_t DosInputOffset(const DosInput *Input) {
+  return Input->Offset + Input->Start;
 }
 
 // Reads on when fewer bytes than a piece can take are left. Returns false
@@ -56,6 +126,7 @@ CHEATLINES_INLINE static std::size_t ReadPiece(DosInput *Input) {
   // piece decides.
   std::size_t Length = 0;
   bool CtrlZ = false;
+  Input->PieceAt = Input->Start;
   Input->Start += Input->Kernel->TakeDosPiece(Input->Raw + Input->Start, Input->End - Input->Start,
                                               Input->Piece, &Length, &CtrlZ);
   if (CtrlZ || Length == 0)

@@ -2,6 +2,7 @@
 #define CHEATLINES_DOSREAD_H
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 #include "dosfile.h"
@@ -53,13 +54,16 @@ constexpr std::size_t DosInputBlock = 1 << 18;
 // or stretches; what they hold there is never used.
 constexpr std::size_t DosInputPad = 64;
 
+// The end of a stretch that is the rest of the file.
+constexpr std::uint64_t DosFileEnd = ~std::uint64_t{0};
+
 // An input cheat list open for reading, with its read-ahead block.
 struct DosInput {
   std::FILE *File;
   const DosKernel *Kernel; // the routines that it is read with
   char Raw[DosInputBlock + DosInputPad];
   std::size_t Start; // first unconsumed byte of Raw
-  std::size_t End;   // one past the last byte read into Raw
+  std::size_t End;   // one past the last byte of the input in Raw
   std::size_t Mark;  // Raw[Start, Mark) holds no Ctrl-Z and no '[' that begins a line
   bool AtEof;        // the file has no bytes beyond Raw[End)
   bool Ended;        // a Ctrl-Z or the end of the file was reached
@@ -67,11 +71,37 @@ struct DosInput {
   char Piece[MaxPiece + 1];
   std::size_t HeldLength;  // the length of Held, 0 when it holds no header
   char Held[MaxPiece + 1]; // the last header ReadDosHeaderSieved passed, until it hands one out
+  std::uint64_t Offset;    // the file offset of Raw[0], from where the reading began
+  std::size_t Filled;      // Raw[0, Filled) is read; past End only when a stretch ends there
+  std::uint64_t Stop;      // the file offset where the input ends (DosStartStretch)
+  std::uint64_t ReadTo;    // no read goes past this file offset
+  std::size_t PieceAt;     // where in Raw the last piece that ReadDosPiece took began
 };
 
 // Wraps an open stream as an input, read with Kernel's routines: the input
-// list as the front end opened it (OpenDosInput), or a memory stream.
+// list as the front end opened it (OpenDosInput), or a memory stream. The
+// input is the whole stream, from where it stands; its offsets count from
+// there.
 void AttachDosInput(DosInput *Input, std::FILE *File, const DosKernel *Kernel);
+
+// Makes the raw bytes [From, To) of Input's file (To may be DosFileEnd) the
+// whole input, read afresh from there as from the start of a file: From must
+// be a piece start of the file's reading (a header piece's, which carries no
+// state), To another or the input's end. Bytes already read are used where
+// they hold From; else the stream is seeked there. Reads ahead no further
+// than ReadTo (at least To), so that a stretch that the next one follows is
+// read on in the same reads. A file that ends before To was cut since the
+// stretch was found: a read error. Returns 0, or -1 when the seek failed,
+// which sets Input->Failed.
+int DosStartStretch(DosInput *Input, std::uint64_t From, std::uint64_t To, std::uint64_t ReadTo);
+
+// The file offset of the first raw byte of the last piece that ReadDosPiece
+// or ReadDosHeaderSieved handed out (a held header excepted).
+std::uint64_t DosPieceOffset(const DosInput *Input);
+
+// The file offset up to which the input has been consumed: after its end, the
+// end of what was read (past the Ctrl-Z that ended it).
+std::uint64_t DosInputOffset(const DosInput *Input);
 
 // Reads the next piece into Input->Piece (NUL-terminated) and returns its
 // length; returns 0 at the end of the input or after a read error, which sets

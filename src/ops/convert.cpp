@@ -13,9 +13,11 @@ static_assert(DosInputPad >= PlainLineReach, "the read-ahead block is padded for
 namespace {
 
 // Converts the plain lines at the reader's position in place, up to the
-// first that is not one, and returns the number of code lines written.
-std::int64_t ConvertPlainLines(DosInput *Input, DosOutput *Output, const CodeLineHead *Head) {
+// first that is not one, and adds the entries and code lines to *Figures.
+void ConvertPlainLines(DosInput *Input, DosOutput *Output, const CodeLineHead *Head,
+                       ConvertFigures *Figures) {
   std::int64_t Added = 0;
+  std::int64_t Entries = 0;
   std::size_t Length = 0;
   const char *Raw = PeekDosInput(Input, &Length);
   std::size_t At = 0;
@@ -27,11 +29,14 @@ std::int64_t ConvertPlainLines(DosInput *Input, DosOutput *Output, const CodeLin
     if (Taken == NotPlainEntry)
       break;
     At += Used;
-    if (Taken == PlainEntry)
+    if (Taken == PlainEntry) {
       Added += AddCheatLines(Output, Head, Cheat);
+      Entries++;
+    }
   }
   ConsumeDosInput(Input, At);
-  return Added;
+  Figures->Entries += Entries;
+  Figures->Lines += Added;
 }
 
 // The requested game's name, to tell at every header whether the section
@@ -104,40 +109,57 @@ bool IsGameSection(const GameMatch &Match) {
           ((Section[1] ^ Match.Name[1]) & Match.Keep[1])) == 0;
 }
 
-// ConvertCheats from the record as it is. Kept apart from the set-up: in one
-// function with it, the compiler lays the loop out less well (bench/README.md
-// has the figures).
-ConvertResult ConvertFromRecord(DosInput *Input, DosOutput *Output, const char *GameName,
-                                std::int64_t *Count) {
-  std::int64_t Added = 0;
-  CodeLineHead Head;
-  PrepareCodeLineHead(&Head, GameName);
-  GameMatch Match = PrepareGameMatch(GameName);
+// The pieces of Input converted from the record as it is, the entries and
+// code lines added to *Figures; no closing line. Kept apart from the set-up:
+// in one function with it, the compiler lays the loop out less well
+// (bench/README.md has the figures).
+void ConvertFromRecord(DosInput *Input, DosOutput *Output, const CodeLineHead *Head,
+                       const GameMatch &Match, ConvertFigures *Figures) {
   // Only a header changes the section, so the names are compared there only.
   bool InGame = IsGameSection(Match);
   while (!Output->Failed) {
     // Outside the requested game's sections only a header can change
     // anything; inside them a line that is not plain is read as a piece.
     if (InGame) {
-      Added += ConvertPlainLines(Input, Output, &Head);
+      ConvertPlainLines(Input, Output, Head, Figures);
       if (Output->Failed)
         break;
     }
     if ((InGame ? ReadDosPiece(Input) : ReadDosHeaderSieved(Input, IsOtherGameHeader, &Match)) == 0)
       break;
     if (Input->Piece[0] == '[') {
-      ParseLine(Input->Piece, GameName);
+      ParseLine(Input->Piece, Match.GameName);
       InGame = IsGameSection(Match);
     } else if (ParseEntry(Input->Piece)) {
-      Added += AddCheatLines(Output, &Head, Cheat);
+      Figures->Lines += AddCheatLines(Output, Head, Cheat);
+      Figures->Entries++;
     }
   }
-  if (Added > 0)
+}
+
+// The end of a game's conversion: its closing line when it wrote any, and
+// its first failure.
+ConvertResult FinishGame(const DosInput *Input, DosOutput *Output, const ConvertFigures &Figures) {
+  if (Figures.Lines > 0)
     WriteDosText(Output, "\n", 1);
-  *Count += Added;
   if (Input->Failed)
     return ConvertReadFailed;
   return Output->Failed ? ConvertWriteFailed : ConvertDone;
+}
+
+// The record as a run starts it, where the lines that a conversion can read
+// are concerned: no section, every number zero, both texts empty.
+void StartFromEmptyRecord() {
+  Cheat.Game[0] = '\0';
+  Cheat.Unit = 0;
+  Cheat.Address = 0;
+  Cheat.Value = 0;
+  Cheat.AltValue = 0;
+  Cheat.Flags = 0;
+  Cheat.NameLength = 0;
+  Cheat.Name[0] = '\0';
+  Cheat.ExtraLength = 0;
+  Cheat.Extra[0] = '\0';
 }
 
 } // namespace
@@ -145,5 +167,37 @@ ConvertResult ConvertFromRecord(DosInput *Input, DosOutput *Output, const char *
 ConvertResult ConvertCheats(DosInput *Input, DosOutput *Output, const char *GameName,
                             std::int64_t *Count) {
   Cheat = CheatRecord{};
-  return ConvertFromRecord(Input, Output, GameName, Count);
+  CodeLineHead Head;
+  PrepareCodeLineHead(&Head, GameName);
+  GameMatch Match = PrepareGameMatch(GameName);
+  ConvertFigures Figures{0, 0};
+  ConvertFromRecord(Input, Output, &Head, Match, &Figures);
+  *Count += Figures.Lines;
+  return FinishGame(Input, Output, Figures);
+}
+
+ConvertResult ConvertStretches(DosInput *Input, DosOutput *Output, const char *GameName,
+                               NextStretch Next, void *Context, ConvertFigures *Figures) {
+  StartFromEmptyRecord();
+  CodeLineHead Head;
+  PrepareCodeLineHead(&Head, GameName);
+  GameMatch Match = PrepareGameMatch(GameName);
+  ConvertFigures Game{0, 0};
+  while (!Output->Failed && !Input->Failed && Next(Context, Input))
+    ConvertFromRecord(Input, Output, &Head, Match, &Game);
+  Figures->Entries += Game.Entries;
+  Figures->Lines += Game.Lines;
+  return FinishGame(Input, Output, Game);
+}
+
+bool FindGameSection(DosInput *Input, const char *GameName) {
+  GameMatch Match = PrepareGameMatch(GameName);
+  while (ReadDosHeaderSieved(Input, IsOtherGameHeader, &Match) > 0) {
+    // A held header, handed out at the end, is one that the sieve passed:
+    // another game's.
+    ParseHeader(Input->Piece);
+    if (IsGameSection(Match))
+      return true;
+  }
+  return false;
 }

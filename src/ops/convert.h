@@ -23,4 +23,32 @@ enum ConvertResult : int {
 ConvertResult ConvertCheats(DosInput *Input, DosOutput *Output, const char *GameName,
                             std::int64_t *Count);
 
+// What a conversion took and wrote: entries, and code lines.
+struct ConvertFigures {
+  std::int64_t Entries;
+  std::int64_t Lines;
+};
+
+// Makes Input the next stretch of a game's sections (DosStartStretch), and
+// returns true; false when none is left, or when it failed (Input->Failed).
+using NextStretch = bool (*)(void *Context, DosInput *Input);
+
+// The game GameName converted as ConvertCheats converts it from the empty
+// record, but over the stretches of Input that Next gives one after the
+// other, in file order, in place of the whole input: each begins with a
+// header piece of the game and ends at a header piece or the input's end, so
+// that together they hold every section of the game and the reading of each
+// is the reading of the whole list there. Adds the entries and code lines to
+// *Figures, closes the game's block with an empty line when it wrote any.
+// Returns ConvertDone, or the first failure. Does not flush Output.
+ConvertResult ConvertStretches(DosInput *Input, DosOutput *Output, const char *GameName,
+                               NextStretch Next, void *Context, ConvertFigures *Figures);
+
+// Reads on in Input to the next header piece of a section of GameName, with
+// the converter's skip past other games' lines and headers. Returns true with
+// the piece in Input->Piece (DosPieceOffset tells where it begins), or false
+// at the end of the input or after a read error. Leaves Cheat.Game with the
+// last header's name.
+bool FindGameSection(DosInput *Input, const char *GameName);
+
 #endif

@@ -1,12 +1,13 @@
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "console.h"
 #include "frontend.h"
 #include "gamelist.h"
+#include "games_convert.h"
 #include "listcheck.h"
 #include "listfile.h"
 #include "proc.h"
@@ -23,6 +24,7 @@ enum GamesMode : int {
   ListNames = 0,
   CountGames = 1,
   CheckGames = 2,
+  ConvertLists = 3,
 };
 
 // Large buffers: kept off the stack.
@@ -34,7 +36,9 @@ static void PrintError(const std::string &Text) {
 }
 
 static int Syntax(const char *ProgramName) {
-  PrintError(std::string("Syntax : ") + ProgramName + " [--count | --check] <CheatFileIn>\n\n");
+  PrintError(std::string("Syntax : ") + ProgramName + " [--count | --check] <CheatFileIn>\n" +
+             "         " + ProgramName +
+             " --convert <CheatFileIn> <CheatFileOut> [<GameName>...]\n\n");
   return StatusSyntax;
 }
 
@@ -71,42 +75,6 @@ static std::string Located(const char *CheatFileIn, std::int64_t Line, const std
          Text + "\n";
 }
 
-// Standard output as the run writes it: in blocks, its first failure kept.
-struct Console {
-  std::string Text;
-  bool Failed = false;
-};
-
-static void FlushConsole(Console *Out) {
-  if (!Out->Failed && !Out->Text.empty() && WriteStdoutText(Out->Text.data(), Out->Text.size()))
-    Out->Failed = true;
-  Out->Text.clear();
-}
-
-static void FlushWhenFull(Console *Out) {
-  if (Out->Text.size() >= 1 << 16)
-    FlushConsole(Out);
-}
-
-static void PrintConsoleText(Console *Out, const std::string &Text) {
-  Out->Text += Text;
-  FlushWhenFull(Out);
-}
-
-// "ENTRIES<tab>LINES<tab>NAME": a list may hold a game in every section, so
-// the line is put together in place.
-static void PrintCount(Console *Out, const GameCount &Game) {
-  char Figures[48];
-  char *End = std::to_chars(Figures, Figures + 20, Game.Entries).ptr;
-  *End++ = '\t';
-  End = std::to_chars(End, End + 20, Game.Lines).ptr;
-  *End++ = '\t';
-  Out->Text.append(Figures, static_cast<std::size_t>(End - Figures));
-  Out->Text += Game.Name;
-  Out->Text += '\n';
-  FlushWhenFull(Out);
-}
-
 // What the sinks of CheckList write to.
 struct Findings {
   const char *CheatFileIn;
@@ -131,6 +99,8 @@ static void KeepWarning(void *Context, const ListFinding &Finding) {
 
 static int PrintHelp(const char *ProgramName) {
   std::string Help = std::string("Usage: ") + ProgramName + " [--count | --check] CheatFileIn\n" +
+                     "   or: " + ProgramName +
+                     " --convert CheatFileIn CheatFileOut [GameName...]\n"
                      "Lists the game names that cheatlines can select in the cheat list "
                      "CheatFileIn, one per line.\n\n"
                      "  --count    each game's entries that cheatlines converts, the code lines "
@@ -139,6 +109,11 @@ static int PrintHelp(const char *ProgramName) {
                      "  --check    the lines that cheatlines does not read as they look, as "
                      "LIST:LINE: message;\n"
                      "             status 1 when there is any finding\n"
+                     "  --convert  append to CheatFileOut what cheatlines appends for each game "
+                     "that the\n"
+                     "             list names, or for each GameName, in one run; prints each "
+                     "game's line\n"
+                     "             as --count does; all or nothing\n"
                      "  --help     show this help\n"
                      "  --version  show the version\n"
                      "  --         end the options\n";
@@ -199,7 +174,7 @@ static int CountOrCheck(const char *CheatFileIn, GamesMode Mode, Console *Out) {
   }
   if (Mode == CountGames)
     for (const GameCount &Game : Games)
-      PrintCount(Out, Game);
+      PrintCount(Out, Game.Entries, Game.Lines, Game.Name);
   FlushConsole(Out);
   PrintError(Found.Warnings);
   return Found.Count > 0 ? StatusFindings : StatusDone;
@@ -225,11 +200,18 @@ int main(int argc, char **argv) {
       Mode = CountGames;
     } else if (Mode == ListNames && std::strcmp(Argument, "--check") == 0) {
       Mode = CheckGames;
-    } else if (std::strcmp(Argument, "--count") == 0 || std::strcmp(Argument, "--check") == 0) {
+    } else if (Mode == ListNames && std::strcmp(Argument, "--convert") == 0) {
+      Mode = ConvertLists;
+    } else if (std::strcmp(Argument, "--count") == 0 || std::strcmp(Argument, "--check") == 0 ||
+               std::strcmp(Argument, "--convert") == 0) {
       return Syntax(ProgramName);
     } else {
       return UnknownOption(ProgramName, Argument);
     }
+  }
+  if (Mode == ConvertLists) {
+    int Converted = ConvertListGames(Lists);
+    return Converted == StatusSyntax ? Syntax(ProgramName) : Converted;
   }
   // Exactly one list: a second name would be a list the user expects to see.
   if (Lists.size() != 1 || !*Lists[0])

@@ -4,24 +4,15 @@
 #include "dosread.h"
 #include "doswrite.h"
 #include "frontend.h"
-#include "listfile.h"
+#include "listrun.h"
 #include "proc.h"
 
 // Large buffers: kept off the stack.
 static DosInput Input;
-static DosOutput Output;
-// The output list as the system holds it for the run: locked, its old
-// length noted, undone by an interruption until it is released.
-static OutputFile HeldOutput;
-
-// Whether the list, a regular file of SizeAtOpen bytes when it was opened,
-// was cut while it was read: its reading came to the end of the file, not
-// to a Ctrl-Z, and the file is shorter now than it was then. The last
-// pieces read may then be cut in the middle of a line.
-static bool WasCutShort(DosInput *In, std::uint64_t SizeAtOpen) {
-  std::uint64_t SizeNow = 0;
-  return DosInputReachedFileEnd(In) && CanReadListAt(In->File, &SizeNow) && SizeNow < SizeAtOpen;
-}
+// What the run writes to the output list, through its write-behind block.
+static DosOutput Writer;
+// Both lists, the output as the system holds it for the run.
+static RunLists Lists{&Input, &Writer, {}, false, 0};
 
 // Prints the message of a run that ends with Status and returns Status;
 // Name is the file that the message names.
@@ -48,46 +39,26 @@ int main(int argc, char **argv) {
     DisplayHelp(ProgramName);
     return StatusSyntax;
   }
-  // Two names for one file would make the tool read what it appends.
-  if (SameNameIgnoringCase(CheatFileIn, CheatFileOut))
+  switch (OpenRunLists(&Lists, CheatFileIn, CheatFileOut, false)) {
+  case RunOpened:
+    break;
+  case RunSameFile:
     return Fail(StatusSameName, CheatFileOut);
-  if (OpenDosInput(&Input, CheatFileIn) != 0)
+  case RunUnreadable:
+  case RunNotAFile:
     return Fail(StatusUnreadable, CheatFileIn);
-  // A pipe, a device and a file whose size the system does not keep are
-  // read to the end that the reading finds.
-  std::uint64_t SizeAtOpen = 0;
-  bool Sized = CanReadListAt(Input.File, &SizeAtOpen);
-  if (IsSameFile(CheatFileIn, CheatFileOut))
-    return Fail(StatusSameName, CheatFileOut);
-  std::FILE *OutputStream = OpenOutputFile(&HeldOutput, CheatFileOut);
-  if (!OutputStream)
+  case RunUnwritable:
     return Fail(StatusUnwritable, CheatFileOut);
-  // A name may have been changed since the check above: the open files tell
-  // for sure. Nothing has been written yet; a list that this run created
-  // goes again.
-  if (IsSameOpenFile(Input.File, &HeldOutput)) {
-    std::fclose(OutputStream);
-    RestoreOutputFile(&HeldOutput);
-    ReleaseOutputFile(&HeldOutput);
-    return Fail(StatusSameName, CheatFileOut);
   }
-  AttachDosOutput(&Output, OutputStream);
 
   PrintStdout("\nAdding cheats for game '%s' in '%s' into '%s' .... ", GameName, CheatFileIn,
               CheatFileOut);
 
   std::int64_t Count = 0;
-  ConvertResult Result = ConvertCheats(&Input, &Output, GameName, &Count);
-  if (Result == ConvertDone && Sized && WasCutShort(&Input, SizeAtOpen))
+  ConvertResult Result = ConvertCheats(&Input, &Writer, GameName, &Count);
+  if (Result == ConvertDone && WasInputCut(&Lists))
     Result = ConvertReadFailed;
-  CloseDosInput(&Input);
-  if (CloseDosOutput(&Output) != 0 && Result == ConvertDone)
-    Result = ConvertWriteFailed;
-  // A failed run leaves the output as it found it, before the lock goes. An
-  // output that cannot be cut back is what the user must hear about.
-  if (Result != ConvertDone && RestoreOutputFile(&HeldOutput) != 0)
-    Result = ConvertWriteFailed;
-  ReleaseOutputFile(&HeldOutput);
+  Result = CloseRunLists(&Lists, Result, false);
   if (Result == ConvertReadFailed)
     return Fail(StatusUnreadable, CheatFileIn);
   if (Result != ConvertDone)
