@@ -124,6 +124,8 @@ fish)
   noconfig=--no-config
   fish --no-config -c true 2>/dev/null || noconfig=
   mkdir fish-config fish-data
+  # Each line's candidates in one order: fish 3.1 lists them as the file
+  # defines them, later releases sorted.
   got=$(XDG_CONFIG_HOME=$work/fish-config XDG_DATA_HOME=$work/fish-data fish $noconfig -c "
     set fish_complete_path '$completions'
     for line in 'cheatlines in.txt out.txt de' \"cheatlines 'my list.txt' out.txt m\" \
@@ -133,7 +135,7 @@ fish)
         'cheatlines-games -- -d' 'cheatlines-games -- --' 'cheatlines-games --help ' \
         'cheatlines -in.txt out.txt desk' 'cheatlines-games --convert my' \
         'cheatlines-games --convert in.txt out.txt de' 'cheatlines-games --convert in.txt out.txt moonbase m'
-      complete -C \$line | string join '|'
+      complete -C \$line | env LC_ALL=C sort | string join '|'
       echo .
     end")
   expected=$(printf '%s\n' 'desert rally	game|desk	game' . 'moonbase	game' . 'desert rally	game' \
