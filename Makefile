@@ -168,7 +168,11 @@ lint:
 	  cmake --build $$b -j $(JOBS) --target cheatlines cheatlines-games >/dev/null; \
 	  objects=$$(find $$b/src -name '*.o' | tr '\n' '|'); \
 	  cmake -DNm=nm "-DObjects=$$objects" -P cmake/check-kernel-isolation.cmake; done; fi
-	cmake -DSource=$(CURDIR) -P cmake/check-layers.cmake
+	@# The layers as each build has them (its layers.cmake), the Windows
+	@# sides in the MinGW-w64 build; every header alone against its layer.
+	cmake -DGraph=$(LINT_BUILD)/layers.cmake -P cmake/check-layers.cmake
+	cmake -DGraph=$(LINT_WINDOWS_BUILD)/layers.cmake -P cmake/check-layers.cmake
+	cmake --build $(LINT_BUILD) -j $(JOBS) --target layer_headers >/dev/null
 	@echo "lint: clean"
 
 # Windows: cheatlines.exe cross-built with MinGW-w64, and the tests run under
@@ -232,7 +236,8 @@ cross-test-%:
 # with their SHA256SUMS; see CONTRIBUTING.md. For each CPU one static,
 # hardened build makes both the tar.gz and the .deb, which must pass lintian
 # without an error or a warning; the zip is the Windows build, and the source
-# archive is `git archive` of the commit. Both programs of each build convert
+# archive is `git archive` of the commit with its version written in
+# (tools/pack-source, right with any git). Both programs of each build convert
 # and list the example before they are packed (through qemu for the other
 # CPUs, Wine for Windows), and must give what the first build gave.
 # tools/pack packs the same bytes for the same commit. The builds drop a
@@ -280,9 +285,8 @@ package:
 	tools/pack $$out/windows $$out; \
 	. $$out/windows/package-info; \
 	if [ "$$(git rev-parse --show-toplevel 2>/dev/null)" = "$(CURDIR)" ]; then \
-	  echo "=== source: git archive of $$(git rev-parse --short HEAD)"; \
-	  git archive --format=tar.gz --prefix=cheatlines-$$version/ \
-	    -o $$out/cheatlines-$$version.tar.gz HEAD; \
+	  echo "=== source: the commit $$(git rev-parse --short HEAD)"; \
+	  tools/pack-source $$out/cheatlines-$$version.tar.gz cheatlines-$$version; \
 	else echo "=== source: not a git clone, so no source archive"; fi
 	@set -e; for deb in $(PACKAGE_BUILD)/*.deb; do \
 	  echo "=== lintian $$deb"; $(LINTIAN) $$deb; done

@@ -27,12 +27,13 @@ set(Describe "")
 set(Dirty NO)
 find_package(Git QUIET)
 if(GIT_FOUND AND EXISTS ${Source}/.git)
-  # A clone of another user's, as sudo builds it, is still read.
-  set(Git ${GIT_EXECUTABLE} -c safe.directory=*)
+  # A clone of another user's, as sudo builds it, is still read: this one
+  # folder, which git names by its real path, and no other.
+  get_filename_component(Here "${Source}" REALPATH)
+  set(Git ${GIT_EXECUTABLE} -c safe.directory=${Here})
   execute_process(COMMAND ${Git} rev-parse --show-toplevel WORKING_DIRECTORY ${Source}
                   OUTPUT_VARIABLE Top OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
   get_filename_component(Top "${Top}" REALPATH)
-  get_filename_component(Here "${Source}" REALPATH)
   if(Top STREQUAL Here)
     execute_process(COMMAND ${Git} log -1 --format=%H%n%ct WORKING_DIRECTORY ${Source}
                     OUTPUT_VARIABLE Head OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
@@ -43,6 +44,15 @@ if(GIT_FOUND AND EXISTS ${Source}/.git)
       list(GET Head 1 Time)
       execute_process(COMMAND ${Git} describe --match "v[0-9]*" WORKING_DIRECTORY ${Source}
                       OUTPUT_VARIABLE Describe OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+      # A release is tagged with an annotated tag, which the source archive
+      # carries too; a lightweight one is not counted, and the build says so.
+      execute_process(COMMAND ${Git} describe --tags --match "v[0-9]*" WORKING_DIRECTORY ${Source}
+                      OUTPUT_VARIABLE DescribeTags OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+      CheatlinesLightweightTag("${Describe}" "${DescribeTags}" Lightweight)
+      if(Lightweight)
+        message(WARNING "${Lightweight} is a lightweight tag, which the version does not count: "
+                        "tag a release with git tag -a ${Lightweight} -m \"cheatlines ...\"")
+      endif()
       # Changes to tracked files. Nothing is written into .git: a build as
       # root (sudo make install) must leave the clone its owner's.
       execute_process(COMMAND ${Git} --no-optional-locks status --porcelain --untracked-files=no
@@ -64,8 +74,22 @@ if(NOT Hash AND EXISTS ${Source}/cmake/archive-version.txt)
       set(Describe "${CMAKE_MATCH_1}")
     endif()
   endforeach()
+  # `make package` writes the file itself; a `git archive` by hand fills it
+  # in, but a git older than 2.32 leaves %(describe) as it is. (A copy of
+  # the sources that no git made has none of the three.)
+  if(Hash AND Describe MATCHES "%\\(describe")
+    message(WARNING "cmake/archive-version.txt was filled in by a git older than 2.32, which "
+                    "cannot tell the tag: the version counts none (make the archive with "
+                    "`make package`, which writes it with any git)")
+  endif()
+endif()
+CheatlinesTagProblem(${ProjectVersion} "${Describe}" TagProblem)
+if(TagProblem)
+  message(FATAL_ERROR "${TagProblem}")
 endif()
 CheatlinesVersion(${ProjectVersion} "${Describe}" "${Hash}" ${Dirty} Version)
+CheatlinesVersionNumbers(${Version} Numbers)
+list(JOIN Numbers ", " Numbers)
 
 # The date the texts carry: a release's entry in CHANGELOG.md, which it must
 # have; any other build's commit time (the build's own time where there is
@@ -85,7 +109,8 @@ else()
   string(TIMESTAMP Stamp "%Y-%m-%d %H:%M:%S" UTC)
 endif()
 
-WriteIfChanged(${Binary}/version.h "#define CHEATLINES_VERSION \"${Version}\"\n")
+# The version's text and its numbers (the Windows resources' FILEVERSION).
+WriteIfChanged(${Binary}/version.h "#define CHEATLINES_VERSION \"${Version}\"\n#define CHEATLINES_VERSION_NUMBERS ${Numbers}\n")
 if(System STREQUAL linux)
   set(PROJECT_VERSION ${Version})
   set(CHEATLINES_RELEASE_DATE ${Date})

@@ -1,54 +1,59 @@
-# cmake -DSource=DIR -P check-layers.cmake: checks that src/ keeps its
-# layers. Every source and header of src/ lies in a layer's folder; every
-# #include "..." of each of them, headers included, is resolved as the
-# compiler resolves it (the including file's folder, then the folders of
-# the layers) and must name a header of its own layer or of a layer that
-# its layer links, as the folders' CMakeLists.txt state it (or a header that
-# the build writes, of the layer that uses it); no include climbs with "..".
-# Prints FILE:LINE: message for each fault.
+# cmake -DGraph=BUILD/layers.cmake -P check-layers.cmake: checks that src/
+# keeps its layers, as a configured build has them (cmake/layers.cmake
+# writes Graph: each layer's targets, their links and include folders, as
+# CMake evaluates them). Every source and header of src/ lies in the folder
+# of a layer; every #include "..." and #include <...> of each of them,
+# headers included, is resolved as the compiler resolves it (for "...", the
+# including file's folder first; then the layers' folders) and a header of a
+# layer must be of its own layer or of a layer that its targets link,
+# directly or through the layers below; a header that the build writes (in
+# the build folder) must be in an include folder of one of the layer's
+# targets; any other header is the system's. No include climbs with "..".
+# This also covers the sources that this build does not compile (the other
+# system's side). Prints FILE:LINE: message for each fault.
 cmake_policy(SET CMP0007 NEW)
 cmake_policy(SET CMP0057 NEW)
+if(NOT EXISTS "${Graph}")
+  message(FATAL_ERROR "no layers' graph at '${Graph}': configure a build, and pass its layers.cmake")
+endif()
+include(${Graph})
 set(Src "${Source}/src")
 
-# The layers and their libraries, and the arrows that the build states:
-# target_link_libraries(cheatX ... cheatY ...) in a folder's CMakeLists.txt.
-file(GLOB Folders RELATIVE "${Src}" "${Src}/*")
-set(Layers)
-foreach(Folder IN LISTS Folders)
-  if(IS_DIRECTORY "${Src}/${Folder}")
-    list(APPEND Layers ${Folder})
-  endif()
+# The arrows: each layer's targets and what they link, as the build has it.
+foreach(Layer IN LISTS Layers)
+  foreach(Target IN LISTS Targets_${Layer})
+    set(LayerOf_${Target} ${Layer})
+  endforeach()
 endforeach()
+set(BuildIncludes)
 foreach(Layer IN LISTS Layers)
   set(Links_${Layer})
-  if(NOT EXISTS "${Src}/${Layer}/CMakeLists.txt")
-    message(SEND_ERROR "src/${Layer}/: a layer's folder without a CMakeLists.txt")
-    continue()
-  endif()
-  file(READ "${Src}/${Layer}/CMakeLists.txt" Build)
-  string(REGEX MATCHALL "add_library\\((cheat[a-z]+)" Made "${Build}")
-  foreach(Library IN LISTS Made)
-    string(REGEX REPLACE "add_library\\(" "" Library "${Library}")
-    set(LayerOf_${Library} ${Layer})
-  endforeach()
-  string(REGEX MATCHALL "target_link_libraries\\(cheat[a-z]+ [A-Z]+[^)]*\\)" Linked "${Build}")
-  foreach(Link IN LISTS Linked)
-    string(REGEX MATCHALL "cheat[a-z]+" Named "${Link}")
-    list(REMOVE_AT Named 0)
-    list(APPEND Links_${Layer} ${Named})
+  set(Includes_${Layer})
+  foreach(Target IN LISTS Targets_${Layer})
+    foreach(Link IN LISTS Links_${Target})
+      # A link made from another folder carries the folder's mark.
+      string(REGEX REPLACE "::@.*$" "" Link "${Link}")
+      if(DEFINED LayerOf_${Link} AND NOT LayerOf_${Link} STREQUAL Layer)
+        list(APPEND Links_${Layer} ${LayerOf_${Link}})
+      endif()
+    endforeach()
+    foreach(Folder IN LISTS Includes_${Target})
+      list(APPEND Includes_${Layer} "${Folder}")
+      string(FIND "${Folder}/" "${Binary}/" At)
+      if(At EQUAL 0)
+        list(APPEND BuildIncludes "${Folder}")
+      endif()
+    endforeach()
   endforeach()
 endforeach()
+list(REMOVE_DUPLICATES BuildIncludes)
 # What each layer may include: its own headers and, through the links, those
 # of every layer below it.
 foreach(Layer IN LISTS Layers)
   set(Below)
   set(Queue ${Links_${Layer}})
   while(Queue)
-    list(POP_FRONT Queue Library)
-    if(NOT DEFINED LayerOf_${Library})
-      continue()
-    endif()
-    set(Other ${LayerOf_${Library}})
+    list(POP_FRONT Queue Other)
     if(NOT Other IN_LIST Below AND NOT Other STREQUAL Layer)
       list(APPEND Below ${Other})
       list(APPEND Queue ${Links_${Other}})
@@ -62,11 +67,15 @@ foreach(Layer IN LISTS Layers)
   message(STATUS "src/${Layer}/ -> ${Listed}")
 endforeach()
 
-# Headers that the build writes (cmake/build-version.cmake), and the layer
-# whose files alone may include them.
-set(Generated_version.h programs)
-
 set(Faults 0)
+file(GLOB Folders RELATIVE "${Src}" "${Src}/*")
+foreach(Folder IN LISTS Folders)
+  if(IS_DIRECTORY "${Src}/${Folder}" AND NOT Folder IN_LIST Layers)
+    message("src/${Folder}/CMakeLists.txt:1: a folder that the build does not add as a layer "
+            "(src/CMakeLists.txt)")
+    math(EXPR Faults "${Faults} + 1")
+  endif()
+endforeach()
 file(GLOB_RECURSE Files RELATIVE "${Src}" "${Src}/*.h" "${Src}/*.cpp" "${Src}/*.rc")
 foreach(File IN LISTS Files)
   string(REGEX MATCH "^[^/]+" Layer "${File}")
@@ -80,21 +89,25 @@ foreach(File IN LISTS Files)
   set(Number 0)
   foreach(Line IN LISTS Lines)
     math(EXPR Number "${Number} + 1")
-    if(NOT Line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\"")
+    if(NOT Line MATCHES "^[ \t]*#[ \t]*include[ \t]*([\"<])([^\">]+)[\">]")
       continue()
     endif()
-    set(Name "${CMAKE_MATCH_1}")
-    set(Where "src/${File}:${Number}: #include \"${Name}\"")
+    set(Quoted "${CMAKE_MATCH_1}")
+    set(Name "${CMAKE_MATCH_2}")
+    if(Quoted STREQUAL "<")
+      set(Where "src/${File}:${Number}: #include <${Name}>")
+    else()
+      set(Where "src/${File}:${Number}: #include \"${Name}\"")
+    endif()
     if(Name MATCHES "(^|/)\\.\\.(/|$)")
       message("${Where} climbs with '..': name the header as its layer's folder has it")
       math(EXPR Faults "${Faults} + 1")
       continue()
     endif()
-    # As the compiler looks: the including file's folder, then the layers'.
+    # As the compiler looks: for "...", the including file's folder; then
+    # the layers' folders.
     set(Found)
-    if(DEFINED Generated_${Name})
-      set(Found ${Generated_${Name}})
-    elseif(EXISTS "${Here}/${Name}")
+    if(Quoted STREQUAL "\"" AND EXISTS "${Here}/${Name}")
       set(Found ${Layer})
     else()
       foreach(Other IN LISTS Layers)
@@ -104,21 +117,34 @@ foreach(File IN LISTS Files)
       endforeach()
     endif()
     list(LENGTH Found Count)
-    if(Count EQUAL 0)
-      message("${Where} is in no layer's folder")
-      math(EXPR Faults "${Faults} + 1")
-    elseif(Count GREATER 1)
+    if(Count GREATER 1)
       list(JOIN Found ", " Listed)
       message("${Where} is ambiguous: each of ${Listed} has one")
       math(EXPR Faults "${Faults} + 1")
-    elseif(NOT Found STREQUAL Layer AND NOT Found IN_LIST Below_${Layer})
+    elseif(Count EQUAL 1 AND NOT Found STREQUAL Layer AND NOT Found IN_LIST Below_${Layer})
       list(JOIN Below_${Layer} ", " Listed)
       if(NOT Listed)
         set(Listed "none")
       endif()
-      message("${Where} reaches up from ${Layer} to ${Found}: "
-              "${Layer} links only ${Listed}")
+      message("${Where} reaches up from ${Layer} to ${Found}: ${Layer} links only ${Listed}")
       math(EXPR Faults "${Faults} + 1")
+    elseif(Count EQUAL 0)
+      # A header that the build writes: only where a target of the layer
+      # has its folder. Any other header is the system's.
+      set(Seen NO)
+      foreach(Folder IN LISTS Includes_${Layer})
+        if(EXISTS "${Folder}/${Name}")
+          set(Seen YES)
+        endif()
+      endforeach()
+      foreach(Folder IN LISTS BuildIncludes)
+        if(NOT Seen AND EXISTS "${Folder}/${Name}")
+          message("${Where} is written by the build into ${Folder}, "
+                  "which no target of ${Layer} has among its include folders")
+          math(EXPR Faults "${Faults} + 1")
+          break()
+        endif()
+      endforeach()
     endif()
   endforeach()
 endforeach()

@@ -24,6 +24,31 @@ trap 'for server in "$session-library" "$session-plain"; do
   tmux kill-server 2>/dev/null; rm -f "$sockets/$server"; done; rm -rf "$work"' EXIT
 cd "$work" || exit 1
 
+# Every wait ends on what the screen or the shell shows, or after this many
+# seconds: long, for a loaded machine (a sanitized build, every test at once).
+bound=120
+wait_for() { # command...: until it succeeds, at most $bound seconds
+  local end=$((SECONDS + bound))
+  until "$@"; do
+    ((SECONDS < end)) || return 1
+    sleep 0.05
+  done
+}
+cursor_line() { # the cursor's column and the text of its line
+  local x y
+  read -r x y < <(tmux display-message -p -t "$session" '#{cursor_x} #{cursor_y}')
+  printf '%s %s' "$x" "$(tmux capture-pane -p -t "$session" -S "$y" -E "$y")"
+}
+at_prompt() { [[ $(cursor_line) == '2 $' ]]; }
+changed() { [[ $(cursor_line) != "$1" ]]; }
+type_keys() { # [-l] keys: sends them, and waits until the screen shows them
+  local before
+  before=$(cursor_line)
+  tmux send-keys -t "$session" "$@"
+  wait_for changed "$before" || { printf '(the screen did not change after %s within %s s)' "${*: -1}" "$bound"; return 1; }
+}
+screen() { tmux capture-pane -p -t "$session" | grep . | tail -n 3 | sed 's/^/  screen: /'; }
+
 # Rows: what is typed before the Tab (keys), the name the command must get.
 # Each name begins with its own letter, so that one Tab completes it; the
 # last two rows share a prefix, which the first Tab inserts.
@@ -59,36 +84,26 @@ RC
     echo "skipped: tmux cannot start a terminal ($error; in a container, mount devpts on /dev/pts)"
     exit 77
   fi
-  # Ready once it has read the rc file and runs a line.
-  rm -f ready
-  tmux send-keys -t "$session" -l 'touch ready'
-  tmux send-keys -t "$session" Enter
-  # The waits are long for a loaded machine (a sanitized build, every test at
-  # once); each ends as soon as the shell has done its part.
-  for ((i = 0; i < 1200; i++)); do
-    [[ -f ready ]] && break
-    sleep 0.05
-  done
-  [[ -f ready ]] || {
-    echo "FAIL $with: the shell did not start"
+  # Ready once the prompt stands alone on the cursor's line: readline puts
+  # the terminal in its own mode before it shows the prompt, so what is typed
+  # from then on reaches readline, and none of it the terminal's line editing.
+  if ! wait_for at_prompt; then
+    echo "FAIL $with: the shell did not show its prompt within $bound s"
+    screen
     failures=$((failures + 1))
     tmux kill-session -t "$session"
     continue
-  }
+  fi
   run() { # keys...: types them, then Enter; prints what the command got
     rm -f got
-    # A fresh line, whatever a failed row left.
-    tmux send-keys -t "$session" C-c
-    tmux send-keys -t "$session" -l 'cheatlines list.txt out.txt '
+    # Each key waits for the screen to show what the one before it did: the
+    # typed text, or what a Tab inserted.
+    type_keys -l 'cheatlines list.txt out.txt ' || return
     for keys in "$@"; do
-      if [[ $keys == Tab ]]; then tmux send-keys -t "$session" Tab; else tmux send-keys -t "$session" -l "$keys"; fi
+      if [[ $keys == Tab ]]; then type_keys Tab || return; else type_keys -l "$keys" || return; fi
     done
     tmux send-keys -t "$session" Enter
-    for ((i = 0; i < 600; i++)); do
-      [[ -f got ]] && break
-      sleep 0.05
-    done
-    [[ -f got ]] && cat got || printf '(nothing: the line did not run)'
+    if wait_for test -f got; then cat got; else printf '(nothing: the line did not run within %s s)' "$bound"; fi
   }
   check() { # name, keys...
     local name=$1 got
@@ -101,21 +116,29 @@ RC
         "${line#'$ cheatlines list.txt out.txt '}" "$got"
     else
       printf 'FAIL %s: typed %s, expected %q, got %q\n' "$with" "$*" "$name" "$got"
-      tmux capture-pane -p -t "$session" | grep . | tail -n 3 | sed 's/^/  screen: /'
+      screen
       failures=$((failures + 1))
     fi
+    # The next row starts at the next prompt; a line that did not run is
+    # dropped first.
+    [[ -f got ]] || type_keys C-c >/dev/null
+    wait_for at_prompt || { echo "FAIL $with: no prompt again within $bound s"; screen; return 1; }
   }
-  for row in "${rows[@]}"; do
-    check "${row#*|}" "${row%%|*}" Tab
-  done
-  check 'm$2' m Tab 2 Tab
-  # After an opening quote, the rest must read back right inside it.
-  for row in "\"|a\$5 x" "'|a\$5 x" "\"|b\`id\`" "\"|c\\d" "'|d'e" "\"|e\"f" "\"|f!g" "'|f!g"; do
-    name=${row#*|}
-    check "$name" "${row%%|*}${name:0:1}" Tab
-  done
-  check 'm$1' '"m' Tab 1 Tab
-  check 'm$2' "'m" Tab 2 Tab
+  rows_of_pass() {
+    for row in "${rows[@]}"; do
+      check "${row#*|}" "${row%%|*}" Tab || return
+    done
+    check 'm$2' m Tab 2 Tab || return
+    # After an opening quote, the rest must read back right inside it.
+    for row in "\"|a\$5 x" "'|a\$5 x" "\"|b\`id\`" "\"|c\\d" "'|d'e" "\"|e\"f" "\"|f!g" "'|f!g"; do
+      name=${row#*|}
+      check "$name" "${row%%|*}${name:0:1}" Tab || return
+    done
+    check 'm$1' '"m' Tab 1 Tab || return
+    check 'm$2' "'m" Tab 2 Tab
+  }
+  # A shell that stopped answering ends its pass.
+  rows_of_pass || failures=$((failures + 1))
   tmux kill-session -t "$session"
 done
 

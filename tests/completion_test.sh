@@ -124,6 +124,8 @@ fish)
   noconfig=--no-config
   fish --no-config -c true 2>/dev/null || noconfig=
   mkdir fish-config fish-data
+  # Each line's candidates in one order: fish 3.1 lists them as the file
+  # defines them, later releases sorted.
   got=$(XDG_CONFIG_HOME=$work/fish-config XDG_DATA_HOME=$work/fish-data fish $noconfig -c "
     set fish_complete_path '$completions'
     for line in 'cheatlines in.txt out.txt de' \"cheatlines 'my list.txt' out.txt m\" \
@@ -133,7 +135,7 @@ fish)
         'cheatlines-games -- -d' 'cheatlines-games -- --' 'cheatlines-games --help ' \
         'cheatlines -in.txt out.txt desk' 'cheatlines-games --convert my' \
         'cheatlines-games --convert in.txt out.txt de' 'cheatlines-games --convert in.txt out.txt moonbase m'
-      complete -C \$line | string join '|'
+      complete -C \$line | env LC_ALL=C sort | string join '|'
       echo .
     end")
   expected=$(printf '%s\n' 'desert rally	game|desk	game' . 'moonbase	game' . 'desert rally	game' \
@@ -147,31 +149,37 @@ zsh)
   command -v zsh >/dev/null || skip "zsh is not installed"
   # An interactive zsh on a pseudo-terminal: each line is typed up to a Tab,
   # and a key bound to a widget of its own then prints what the completion
-  # made of the line and clears it.
-  got=$(completions=$completions zsh -f <<'SCRIPT'
+  # made of the line and clears it. The shell reads its keys in order, so
+  # the key's answer comes once the Tab's completion is done; each line waits
+  # for the answer to the one before it. A shell that does not answer at
+  # all is stopped after a long bound.
+  got=$(completions=$completions timeout 600 zsh -f <<'SCRIPT'
     zmodload zsh/zpty || exit 77
     zpty z zsh -f -i || exit 78
     zpty -w z "PS1='> '; fpath=($completions \$fpath); autoload -Uz compinit; compinit -u -D"
-    zpty -w z 'show() { zle -I; print -r -- "LINE:$BUFFER"; BUFFER=; }; zle -N show; bindkey "^G" show'
+    # The answer's mark is written in two parts here, so that the shell's
+    # echo of this line cannot pass for an answer.
+    zpty -w z 'show() { zle -I; print -r -- "LINE""-:$BUFFER"; BUFFER=; }; zle -N show; bindkey "^G" show'
+    out=
     for line in 'cheatlines in.txt out.txt desert' 'cheatlines my' \
         'cheatlines my\ list.txt out.txt m' 'cheatlines-games my' 'cheatlines-games --cou' \
         'cheatlines-games --check my' 'cheatlines-games --convert in.txt out.txt desert'; do
-      zpty -n -w z "$line"$'\t'
-      sleep 0.5
-      zpty -n -w z $'\a'
-      sleep 0.2
+      zpty -n -w z "$line"$'\t\a'
+      zpty -r -m z answer '*LINE-:*'$'\n' || exit 79
+      out+=$answer
     done
     zpty -w z 'exit'
-    # Read to the end of the shell, however slow a loaded machine makes it.
-    out=
+    # Read to the end of the shell.
     while zpty -r z chunk; do out+=$chunk; done
     zpty -d z
-    print -r -- "$out" | tr -d '\r' | sed -n 's/^LINE://p'
+    print -r -- "$out" | tr -d '\r' | sed -n 's/^LINE-://p'
 SCRIPT
   )
   case $? in
   77) skip "zsh has no zsh/zpty module" ;;
   78) skip "no pseudo-terminal for zsh (zpty failed; in a container, mount devpts on /dev/pts)" ;;
+  79) echo "FAIL zsh completion: the shell ended before it answered every line" && failures=$((failures + 1)) ;;
+  124) echo "FAIL zsh completion: the shell did not answer within 600 s" && failures=$((failures + 1)) ;;
   esac
   expected='cheatlines in.txt out.txt desert\ rally 
 cheatlines my\ list.txt 

@@ -69,6 +69,52 @@ endforeach()
 CheatlinesVersion(1.2.0 "v1.1.0" "" NO Version)
 Expect("version without a commit" "${Version}" "1.2.0+unknown")
 
+# A release tag and the version of project() are one: the tagged commit
+# has the tag's version, a later commit the tag's or a later one (the
+# release commit before its tag). The rows: project(), describe, whether
+# the build must stop.
+foreach(Row "1.1.0;v1.1.0;NO" "1.2.0;v1.1.0;YES" "1.1.0;v1.2.0;YES" "1.1.0;v1.1.0-0-g1234abc;NO"
+            "1.2.0;v1.1.0-0-g1234abc;YES" "1.1.0;v1.1.0-rc1;NO" "1.1.0;v1.1.1-rc1;YES"
+            "1.1.0;v1.1.0-5-g1234abc;NO" "1.2.0;v1.1.0-5-g1234abc;NO" "1.1.0;v1.2.0-5-g1234abc;YES"
+            "1.10.0;v1.9.0-5-g1234abc;NO" "1.9.0;v1.10.0-5-g1234abc;YES" "1.1.0;;NO"
+            "1.1.0;%(describe:match=v[0-9]*);NO")
+  list(GET Row 0 Project)
+  list(GET Row 1 Describe)
+  list(GET Row 2 Stops)
+  CheatlinesTagProblem(${Project} "${Describe}" Problem)
+  if(Problem)
+    set(Problem YES)
+  else()
+    set(Problem NO)
+  endif()
+  Expect("project ${Project} against the tag of [${Describe}] stops the build" "${Problem}" "${Stops}")
+endforeach()
+CheatlinesTagProblem(1.2.0 "v1.1.0" Problem)
+Expect("the words for a tag that disagrees" "${Problem}"
+       "this commit's tag v1.1.0 and project(VERSION 1.2.0) in CMakeLists.txt disagree: set the tag's version there, or tag the commit anew")
+
+# A lightweight tag that the annotated ones do not name is told; rows: the
+# annotated describe, the one with --tags, the tag told.
+foreach(Row "v1.1.0;v1.1.0;" "v1.1.0-2-g1234abc;v1.1.0-2-g1234abc;" "v1.1.0-2-g1234abc;v1.2.0;v1.2.0"
+            ";v1.2.0-3-g1234abc;v1.2.0" ";;")
+  list(GET Row 0 Describe)
+  list(GET Row 1 DescribeTags)
+  list(GET Row 2 Expected)
+  CheatlinesLightweightTag("${Describe}" "${DescribeTags}" Tag)
+  Expect("lightweight tag of [${Describe}] and [${DescribeTags}]" "${Tag}" "${Expected}")
+endforeach()
+
+# The Windows numbers of a version: its three and the count since its tag.
+foreach(Row "1.1.0|1;1;0;0" "1.1.0+5.g1234abc|1;1;0;5" "1.1.0+g1234abc|1;1;0;0"
+            "1.1.0-rc1+2.g1234abc|1;1;0;2" "1.1.0+0.g1234abc.dirty|1;1;0;0"
+            "1.1.0+5.g1234abc.dirty|1;1;0;5" "1.2.0+unknown|1;2;0;0" "2.0.1+70000.g1234abc|2;0;1;65535")
+  string(REPLACE "|" ";" Row "${Row}")
+  list(GET Row 0 Version)
+  list(SUBLIST Row 1 4 Expected)
+  CheatlinesVersionNumbers(${Version} Numbers)
+  Expect("Windows numbers of ${Version}" "${Numbers}" "${Expected}")
+endforeach()
+
 # The copyright file: the holders from the licence's copyright line, its text
 # indented by one space, each empty line a lone dot.
 CheatlinesDebianCopyright("MIT License\n\nCopyright (c) 2026 the authors\n\nPermission is hereby granted, to all.\n\nThe second paragraph\nends here.\n"
