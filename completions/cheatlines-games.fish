@@ -39,8 +39,10 @@ function __cheatlines_games_state
     end
 end
 
+# A state of nothing is a word too, so that test always has its three.
 function __cheatlines_games_is
-    test (__cheatlines_games_state) = "$argv[1]"
+    set -l state (__cheatlines_games_state)
+    test "$state" = "$argv[1]"
 end
 
 function __cheatlines_games_convert_names
