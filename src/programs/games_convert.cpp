@@ -1,7 +1,6 @@
 #include "games_convert.h"
 
 #include <cstring>
-#include <new>
 #include <string>
 
 #include "console.h"
@@ -119,17 +118,14 @@ int ConvertNamed(const char *CheatFileIn, const char *CheatFileOut,
 int ConvertListGames(const std::vector<const char *> &Arguments) {
   if (Arguments.size() < 2 || !*Arguments[0] || !*Arguments[1])
     return StatusSyntax;
+  // Memory that cannot be had ends the run in the lister's new-handler,
+  // which rolls the output back.
   std::vector<std::string> Names;
-  try {
-    for (std::size_t Index = 2; Index < Arguments.size(); Index++) {
-      if (!*Arguments[Index])
-        return StatusSyntax;
-      Names.emplace_back(Arguments[Index]);
-      LowerAscii(Names.back().data());
-    }
-    return ConvertNamed(Arguments[0], Arguments[1], Names);
-  } catch (const std::bad_alloc &) {
-    return Fail(StatusNoMemory,
-                std::string("\nNot enough memory to read '") + Arguments[0] + "' !\n\n");
+  for (std::size_t Index = 2; Index < Arguments.size(); Index++) {
+    if (!*Arguments[Index])
+      return StatusSyntax;
+    Names.emplace_back(Arguments[Index]);
+    LowerAscii(Names.back().data());
   }
+  return ConvertNamed(Arguments[0], Arguments[1], Names);
 }
