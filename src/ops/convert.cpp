@@ -148,7 +148,8 @@ ConvertResult FinishGame(const DosInput *Input, DosOutput *Output, const Convert
 }
 
 // The record as a run starts it, where the lines that a conversion can read
-// are concerned: no section, every number zero, both texts empty.
+// are concerned: no section, every number zero, both texts empty. Cheaper
+// than clearing its three texts whole, which --convert does once a game.
 void StartFromEmptyRecord() {
   Cheat.Game[0] = '\0';
   Cheat.Unit = 0;
@@ -166,7 +167,7 @@ void StartFromEmptyRecord() {
 
 ConvertResult ConvertCheats(DosInput *Input, DosOutput *Output, const char *GameName,
                             std::int64_t *Count) {
-  Cheat = CheatRecord{};
+  StartFromEmptyRecord();
   CodeLineHead Head;
   PrepareCodeLineHead(&Head, GameName);
   GameMatch Match = PrepareGameMatch(GameName);
